@@ -16,6 +16,10 @@ CSoundLoader::~CSoundLoader() { Loader = nullptr; }
 
 CSoundEffect::CSoundEffect(const std::string& path) { Load(path, nullptr, false); }
 
+CSoundEffect::CSoundEffect(const std::string& path, CArchiveReader* reader) {
+  Load(path, reader ? reader->Find(path) : nullptr, reader != nullptr);
+}
+
 void CSoundEffect::Load(const std::string& path, const ARCHIVE_ENTRY* entry, bool fromPackage) {
   Segment.reset();
   Memory.reset();

@@ -29,14 +29,9 @@ class CSoundEffect {
  public:
   // From a sound file.
   explicit CSoundEffect(const std::string& path);
-  // From the data package: the entry named path, copied, or silence when the package
-  // has no such entry (the disk is not tried). Reader is anything with the package
-  // reader's Find (name) giving an ARCHIVE_ENTRY pointer or null; a null reader
-  // loads the file.
-  template <class Reader>
-  CSoundEffect(const std::string& path, Reader* reader) {
-    Load(path, reader ? reader->Find(path.c_str()) : nullptr, reader != nullptr);
-  }
+  // From the data package: a copy of the entry named path, or silence when the
+  // package has no such entry (the disk is not tried). A null reader loads the file.
+  CSoundEffect(const std::string& path, CArchiveReader* reader);
   ~CSoundEffect();
   CSoundEffect(const CSoundEffect&) = delete;
   CSoundEffect& operator=(const CSoundEffect&) = delete;

@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <functional>
 
 #include "engine/music.h"
@@ -50,10 +51,18 @@ bool WaitFor(const std::function<bool()>& done) {
   return true;
 }
 
-struct PackageReader {
-  ARCHIVE_ENTRY entry;
-  const ARCHIVE_ENTRY* Find(const char* name) { return entry.name == name ? &entry : nullptr; }
-};
+// A package of two entries: the effect, and bytes that are no sound.
+std::string MakePackage() {
+  char templ[] = "/tmp/qm-sound-XXXXXX";
+  std::string dir = std::string(mkdtemp(templ)) + "/";
+  { std::ofstream(dir + "junk.bin") << std::string(100, 'U'); }
+  CArchiveWriter writer;
+  writer.SetKey(PackageKeySetting());
+  EXPECT_TRUE(writer.AddFile("SE5.wav", kDir + "/effect.wav"));
+  EXPECT_TRUE(writer.AddFile("SE6.wav", dir + "junk.bin"));
+  EXPECT_TRUE(writer.Save(dir + "MainData.bin"));
+  return dir + "MainData.bin";
+}
 
 TEST(SdlSound, PlaysOverlapOnFreeChannels) {
   REQUIRE_AUDIO();
@@ -71,14 +80,12 @@ TEST(SdlSound, PlaysOverlapOnFreeChannels) {
   EXPECT_FALSE(player.IsPlaying(&effect));
 }
 
-TEST(SdlSound, EffectsFromMemoryAndMissingFiles) {
+TEST(SdlSound, EffectsFromThePackageAndMissingFiles) {
   REQUIRE_AUDIO();
-  PackageReader reader;
-  std::vector<unsigned char> bytes;
-  ASSERT_TRUE(qm::ReadWholeFile(kDir + "/effect.wav", bytes));
-  reader.entry.name = "SE5.wav";
-  reader.entry.size = static_cast<uint32_t>(bytes.size());
-  reader.entry.data = bytes.data();
+  qm::LogCapture log;
+  CArchiveReader reader;
+  reader.SetKey(PackageKeySetting());
+  ASSERT_TRUE(reader.Open(MakePackage()));
   CSoundPlayer player;
   player.SetVolume(0.5f);
   CSoundEffect fromPackage("SE5.wav", &reader);
@@ -86,18 +93,13 @@ TEST(SdlSound, EffectsFromMemoryAndMissingFiles) {
   player.Play(&fromPackage);
   EXPECT_TRUE(player.IsPlaying(&fromPackage));
   player.Stop(&fromPackage);
+  CSoundEffect damaged("SE6.wav", &reader);
+  EXPECT_FALSE(damaged.IsLoaded());
 
-  qm::LogCapture log;
   CSoundEffect missing(kDir + "/nothing.wav");
   EXPECT_FALSE(missing.IsLoaded());
   player.Play(&missing);
   EXPECT_FALSE(player.IsPlaying(&missing));
-  // Bytes that are no sound at all.
-  std::vector<unsigned char> junk(100, 0x55);
-  reader.entry.size = static_cast<uint32_t>(junk.size());
-  reader.entry.data = junk.data();
-  CSoundEffect damaged("SE5.wav", &reader);
-  EXPECT_FALSE(damaged.IsLoaded());
   EXPECT_NE(log.Text().find("nothing.wav"), std::string::npos);
 }
 

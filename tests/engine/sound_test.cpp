@@ -7,6 +7,7 @@
 #include <cmath>
 #include <fstream>
 #include <limits>
+#include <memory>
 
 #include "engine/music.h"
 #include "platform/audio.h"
@@ -19,15 +20,16 @@ const std::string kTrack = std::string(QM_SOUND_FIXTURES) + "/short.mp3";
 const float kNaN = std::numeric_limits<float>::quiet_NaN();
 const float kInf = std::numeric_limits<float>::infinity();
 
-// A data package with one entry, shaped like the package reader.
-struct OneEntryReader {
-  ARCHIVE_ENTRY entry;
-  int finds = 0;
-  const ARCHIVE_ENTRY* Find(const char* name) {
-    ++finds;
-    return entry.name == name ? &entry : nullptr;
-  }
-};
+// A data package holding the effect fixture as "SE1.wav".
+std::string MakePackage() {
+  char templ[] = "/tmp/qm-sound-XXXXXX";
+  std::string path = std::string(mkdtemp(templ)) + "/MainData.bin";
+  CArchiveWriter writer;
+  writer.SetKey(PackageKeySetting());
+  EXPECT_TRUE(writer.AddFile("SE1.wav", kEffect));
+  EXPECT_TRUE(writer.Save(path));
+  return path;
+}
 
 class FakeSoundTest : public ::testing::Test {
  protected:
@@ -100,25 +102,21 @@ TEST_F(FakeSoundTest, GamePathsAreMapped) {
 }
 
 TEST_F(FakeSoundTest, PackageEffectsComeFromTheirEntryOnly) {
-  std::vector<unsigned char> bytes(64, 1);
-  OneEntryReader reader;
-  reader.entry.name = "SE1.wav";
-  reader.entry.size = static_cast<uint32_t>(bytes.size());
-  reader.entry.data = bytes.data();
+  auto reader = std::make_unique<CArchiveReader>();
+  reader->SetKey(PackageKeySetting());
+  ASSERT_TRUE(reader->Open(MakePackage()));
   CSoundPlayer player;
-  {
-    CSoundEffect fromPackage("SE1.wav", &reader);
-    bytes.assign(bytes.size(), 0);  // the effect keeps its own copy
-    ASSERT_TRUE(fromPackage.IsLoaded());
-    player.Play(&fromPackage);
-    EXPECT_EQ(audio.Played(), std::vector<std::string>{"memory"});
-  }
+  CSoundEffect fromPackage("SE1.wav", reader.get());
+  reader.reset();  // the game closes the package once its resources are loaded
+  ASSERT_TRUE(fromPackage.IsLoaded());
+  player.Play(&fromPackage);
+  EXPECT_EQ(audio.Played(), std::vector<std::string>{"memory"});
   // A name the package lacks is silent even though such a file is on the disk.
-  CSoundEffect absent(kEffect, &reader);
+  CArchiveReader empty;
+  CSoundEffect absent(kEffect, &empty);
   EXPECT_FALSE(absent.IsLoaded());
-  EXPECT_EQ(reader.finds, 2);
   // No reader: the file.
-  CSoundEffect file(kEffect, static_cast<OneEntryReader*>(nullptr));
+  CSoundEffect file(kEffect, nullptr);
   EXPECT_TRUE(file.IsLoaded());
 }
 

@@ -14,6 +14,8 @@ inline const std::string& At(const std::vector<std::string>& items, size_t i) {
   return i < items.size() ? items[i] : kEmpty;
 }
 
-inline int IntAt(const std::vector<std::string>& items, size_t i) { return qm::AtoiSaturating(At(items, i)); }
+inline int IntAt(const std::vector<std::string>& items, size_t i) {
+  return qm::AtoiSaturating(At(items, i));
+}
 
 }  // namespace record_values

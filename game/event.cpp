@@ -5,7 +5,6 @@
 
 using record_values::At;
 using record_values::IntAt;
-using record_values::Split;
 
 CEvent::CEvent(const std::string& line) {
   std::vector<std::string> pieces = Split(line, "$");

@@ -9,7 +9,6 @@
 
 using record_values::At;
 using record_values::IntAt;
-using record_values::Split;
 
 namespace {
 

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "engine/table.h"
 #include "platform/file.h"
 #include "platform/log.h"
 #include "platform/path.h"
@@ -15,33 +16,6 @@ constexpr uint8_t kButtonKeys[KEY_COUNT] = {
 
 bool SetUpDevice(qm::InputDevice& device, const void* window) {
   return device.SetDataFormat() && device.SetCooperativeLevel(window, true);
-}
-
-// The replay lines' values, cut at "," with empty pieces dropped.
-std::vector<std::string> SplitValues(const std::string& line) {
-  std::vector<std::string> pieces;
-  size_t start = 0;
-  while (start <= line.size()) {
-    size_t end = line.find(',', start);
-    if (end == std::string::npos) end = line.size();
-    if (end > start) pieces.push_back(line.substr(start, end - start));
-    start = end + 1;
-  }
-  return pieces;
-}
-
-// The leading decimal number of text, as atoi reads it, cut to its low byte. The
-// digits are taken modulo 256 so that no length of number can overflow.
-uint8_t ParseByte(const std::string& text) {
-  size_t i = 0;
-  while (i < text.size() && (text[i] == ' ' || (text[i] >= '\t' && text[i] <= '\r'))) ++i;
-  bool negative = false;
-  if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
-  unsigned value = 0;
-  for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i)
-    value = (value * 10 + static_cast<unsigned>(text[i] - '0')) & 0xFF;
-  if (negative) value = (256 - value) & 0xFF;
-  return static_cast<uint8_t>(value);
 }
 
 }  // namespace
@@ -187,8 +161,9 @@ void CInput::LoadReplay(std::vector<std::string> lines) {
   while (count > 0 && lines[count - 1].empty()) --count;
   SKeySet set{};
   for (size_t i = 0; i < count; ++i) {
-    std::vector<std::string> values = SplitValues(lines[i]);
-    for (size_t j = 0; j < values.size() && j < KEY_COUNT; ++j) set.Down[j] = ParseByte(values[j]);
+    std::vector<std::string> values = Split(lines[i], ",");
+    for (size_t j = 0; j < values.size() && j < KEY_COUNT; ++j)
+      set.Down[j] = static_cast<uint8_t>(qm::AtoiSaturating(values[j]));
     KeyLog.push_back(set);
   }
 }

@@ -23,14 +23,16 @@ TEST(FontTexGl, ATintedGlyphOnTheBackBuffer) {
     if (CiRequiresEverything()) FAIL() << "the gothic font is missing";
     GTEST_SKIP() << "the gothic font is missing";
   }
-  qm::WindowSystem& windows = qm::SdlWindows();
-  qm::WindowClass windowClass;
-  windowClass.name = "qm-glyph-test";
-  windows.RegisterClass(windowClass);
-  std::unique_ptr<qm::Window> window = windows.CreateWindow(
-      "qm-glyph-test", "glyph", qm::kStyleVisible | qm::kStyleCaption, 0, 0, 64, 32);
-  std::unique_ptr<CGraphicsDevice> graphics;
-  if (window) graphics = std::make_unique<CGraphicsDevice>(window.get());
+  // One window and device for the whole test program, as the game has, kept to its end.
+  static qm::Window* window = [] {
+    qm::WindowClass windowClass;
+    windowClass.name = "qm-glyph-test";
+    qm::SdlWindows().RegisterClass(windowClass);
+    return qm::SdlWindows()
+        .CreateWindow("qm-glyph-test", "glyph", qm::kStyleVisible | qm::kStyleCaption, 0, 0, 64, 32)
+        .release();
+  }();
+  static CGraphicsDevice* graphics = window ? new CGraphicsDevice(window) : nullptr;
   if (!graphics || !graphics->GetDevice()) {
     if (CiRequiresEverything()) FAIL() << "no GL device";
     GTEST_SKIP() << "no GL device";

@@ -13,6 +13,7 @@
 #include "engine/game_app.h"
 #include "engine/table.h"
 #include "game/config.h"
+#include "game/report_log.h"
 #include "game/save_data.h"
 #include "game/vector2.h"
 
@@ -61,10 +62,19 @@ constexpr int kNeededPuzzleStages = 45;
 
 constexpr int kRenderTargetSize = 1024;
 
-class CACTGame : public CGame, public CTableSet, public CConfig, public CSaveRecords {
+// The file the log goes to, in the current working folder.
+inline constexpr const char* kReportFileName = "report.txt";
+
+class CACTGame : private CReportLog,
+                 public CGame,
+                 public CTableSet,
+                 public CConfig,
+                 public CSaveRecords {
  public:
-  // setup.exeDir empty: the executable's folder; tests pass a folder and fake backends.
-  explicit CACTGame(const CGameSetup& setup = CGameSetup());
+  // setup.exeDir empty: the executable's folder; tests pass a folder, fake backends
+  // and a report path of their own.
+  explicit CACTGame(const CGameSetup& setup = CGameSetup(),
+                    const std::string& reportPath = kReportFileName);
   ~CACTGame() override;
 
   // The tick, the frame and the engine's device hooks.

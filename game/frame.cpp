@@ -135,6 +135,18 @@ bool CACTGame::DrawTextureQuad(qm::Texture* texture, float x0, float y0, float x
   device->SetTextureStageState(0, qm::TextureStageState::AlphaArg1, qm::kTaTexture);
   device->SetTextureStageState(0, qm::TextureStageState::AlphaArg2, qm::kTaDiffuse);
   device->SetTexture(0, texture);
+  // These quads put pixel centres exactly on texel edges, where the exact sum picks the
+  // texel below and the rasteriser's rounding may pick the one before it. A nudge of
+  // 1/256 texel, the sub-texel step of the hardware the game ran on, settles it.
+  qm::SurfaceDesc desc;
+  if (texture->GetLevelDesc(0, desc) && desc.width > 0 && desc.height > 0) {
+    const float du = 1.0f / (256.0f * static_cast<float>(desc.width));
+    const float dv = 1.0f / (256.0f * static_cast<float>(desc.height));
+    tu0 += du;
+    tu1 += du;
+    tv0 += dv;
+    tv1 += dv;
+  }
   return DrawQuadVB(x0, y0, x1, y1, x2, y2, x3, y3, tu0, tv0, tu1, tv1, color);
 }
 

@@ -30,7 +30,8 @@ class AnimationTest : public ::testing::Test {
     for (int t = 0; t < ticks; ++t) {
       bool ended = a.Apply(sprite);
       if (ended && ends) ends->push_back(t);
-      cells.push_back(static_cast<int>(sprite->UV.v / 32) * 8 + static_cast<int>(sprite->UV.u / 32));
+      cells.push_back(static_cast<int>(sprite->UV.v / 32) * 8 +
+                      static_cast<int>(sprite->UV.u / 32));
     }
     return cells;
   }
@@ -128,8 +129,8 @@ TEST_F(AnimationTest, NoWholeColumnOrNoTextureLeavesTheCell) {
 }
 
 TEST_F(AnimationTest, MoreThanNineteenFramesAreCut) {
-  CAnimation longRun(0, 0, true, false, 25, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1,
-                     1, 1, 1, 1, 1, 1, 1);
+  CAnimation longRun(0, 0, true, false, 25, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1,
+                     1, 1, 1, 1, 1, 1);
   EXPECT_EQ(longRun.Count, CAnimation::kMaxFrames);
   EXPECT_EQ(longRun.End[CAnimation::kMaxFrames], 19);
 }

@@ -174,6 +174,8 @@ class GameRig {
       setup.graphics = graphics;
     }
     game = std::make_unique<CACTGame>(setup, dir.path + "report.txt");
+    // As the main loop does before its first tick.
+    game->OnResetDevice();
     game->Stages.push_back(&stage);
     game->CurrentStage = 0;
     game->StageRunning = 1;

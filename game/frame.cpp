@@ -82,6 +82,17 @@ qm::Matrix PerspectiveFovLH(float fovY, float aspect, float zNear, float zFar) {
   return m;
 }
 
+// Stage 0 takes colour and alpha as texture times diffuse, from texture.
+void BindModulated(qm::Device* device, qm::Texture* texture) {
+  device->SetTextureStageState(0, qm::TextureStageState::ColorOp, qm::kTopModulate);
+  device->SetTextureStageState(0, qm::TextureStageState::ColorArg1, qm::kTaTexture);
+  device->SetTextureStageState(0, qm::TextureStageState::ColorArg2, qm::kTaDiffuse);
+  device->SetTextureStageState(0, qm::TextureStageState::AlphaOp, qm::kTopModulate);
+  device->SetTextureStageState(0, qm::TextureStageState::AlphaArg1, qm::kTaTexture);
+  device->SetTextureStageState(0, qm::TextureStageState::AlphaArg2, qm::kTaDiffuse);
+  device->SetTexture(0, texture);
+}
+
 }  // namespace
 
 void SeedCrtRandom(uint32_t seed) { g_crtState = seed; }
@@ -128,13 +139,7 @@ bool CACTGame::DrawTextureQuad(qm::Texture* texture, float x0, float y0, float x
   qm::Device* device = Graphics ? Graphics->GetDevice() : nullptr;
   // A target that could not be made has nothing to show; untextured it would be white.
   if (!device || !texture) return false;
-  device->SetTextureStageState(0, qm::TextureStageState::ColorOp, qm::kTopModulate);
-  device->SetTextureStageState(0, qm::TextureStageState::ColorArg1, qm::kTaTexture);
-  device->SetTextureStageState(0, qm::TextureStageState::ColorArg2, qm::kTaDiffuse);
-  device->SetTextureStageState(0, qm::TextureStageState::AlphaOp, qm::kTopModulate);
-  device->SetTextureStageState(0, qm::TextureStageState::AlphaArg1, qm::kTaTexture);
-  device->SetTextureStageState(0, qm::TextureStageState::AlphaArg2, qm::kTaDiffuse);
-  device->SetTexture(0, texture);
+  BindModulated(device, texture);
   // These quads put pixel centres exactly on texel edges, where the exact sum picks the
   // texel below and the rasteriser's rounding may pick the one before it. A nudge of
   // 1/256 texel, the sub-texel step of the hardware the game ran on, settles it.
@@ -199,8 +204,44 @@ void CollectLayers(CTaskList* tasks) {
 
 namespace {
 
+// The corner of a target that can still reach the screen: what the back buffer shows,
+// and never less than the 640 x 480 that the trail reads back. Passes that fill a whole
+// target are cut to it; the pixels inside come out the same.
+struct SReach {
+  float w;
+  float h;
+};
+
+SReach ScreenReach(const CACTGame& game) {
+  SReach reach{static_cast<float>(kScreenWidth), static_cast<float>(kScreenHeight)};
+  qm::SurfaceDesc desc;
+  if (game.BackBuffer && game.BackBuffer->GetDesc(desc)) {
+    reach.w = static_cast<float>(std::clamp(desc.width, kScreenWidth, kRenderTargetSize));
+    reach.h = static_cast<float>(std::clamp(desc.height, kScreenHeight, kRenderTargetSize));
+  }
+  return reach;
+}
+
+// DrawTextureRect cut to [0, w) x [0, h), each kept pixel taking the texel the whole
+// rectangle would have given it.
+bool DrawClipped(CACTGame& game, qm::Texture* texture, float x0, float y0, float x1, float y1,
+                 float tu0, float tv0, float tu1, float tv1, uint32_t color, float w, float h) {
+  if (!(x1 > x0) || !(y1 > y0))
+    return game.DrawTextureRect(texture, x0, y0, x1, y1, tu0, tv0, tu1, tv1, color);
+  const float cx0 = std::max(x0, 0.0f), cy0 = std::max(y0, 0.0f);
+  const float cx1 = std::min(x1, w), cy1 = std::min(y1, h);
+  if (cx0 >= cx1 || cy0 >= cy1) return false;
+  auto at = [](float a, float b, float ta, float tb, float p) {
+    return ta + (tb - ta) * ((p - a) / (b - a));
+  };
+  return game.DrawTextureRect(texture, cx0, cy0, cx1, cy1, at(x0, x1, tu0, tu1, cx0),
+                              at(y0, y1, tv0, tv1, cy0), at(x0, x1, tu0, tu1, cx1),
+                              at(y0, y1, tv0, tv1, cy1), color);
+}
+
 // Shifts each of the play field's rows of the screen target sideways along a sine.
-void Ripple(CACTGame& game) {
+// reachAfter is how wide the screen target still matters once this ripple is done.
+void Ripple(CACTGame& game, const SReach& reach, float reachAfter) {
   qm::Device* device = game.Graphics ? game.Graphics->GetDevice() : nullptr;
   if (!device) return;
   static int16_t offsets[kRippleRows];
@@ -211,24 +252,49 @@ void Ripple(CACTGame& game) {
     offset = static_cast<int16_t>(std::sin(static_cast<double>(phase)) * kRippleAmplitude);
   }
 
-  // The rows are drawn from a copy, so each row reads the picture as it was.
+  // The rows are drawn from a copy, so each row reads the picture as it was. A row
+  // reads at most 32 columns past what it writes.
   qm::Texture* screen = game.Targets[kTargetScreen];
   qm::Texture* copy = game.Targets[kTargetWhite];
   if (!screen || !copy) return;
+  const int rows = std::min(kRippleRows, static_cast<int>(reach.h));
   game.SetRenderTarget(copy, game.TargetDepth[kTargetWhite]);
   uint32_t blending = device->GetRenderState(qm::RenderState::AlphaBlendEnable);
   device->SetRenderState(qm::RenderState::AlphaBlendEnable, 0);
-  game.DrawTextureRect(screen, 0.0f, 0.0f, kTargetSize, kTargetSize, 0.0f, 0.0f, 1.0f, 1.0f,
-                       kOpaqueWhite);
+  DrawClipped(game, screen, 0.0f, 0.0f, kTargetSize, kTargetSize, 0.0f, 0.0f, 1.0f, 1.0f,
+              kOpaqueWhite, std::min(kTargetSize, reachAfter + kRippleAmplitude),
+              static_cast<float>(rows));
   device->SetRenderState(qm::RenderState::AlphaBlendEnable, blending);
   game.SetRenderTarget(screen, game.TargetDepth[kTargetScreen]);
 
-  for (int r = 0; r < kRippleRows; ++r) {
-    const float x = static_cast<float>(offsets[r]);
-    const float y = static_cast<float>(r);
-    game.DrawTextureRect(copy, x, y, x + kTargetSize, y + 1.0f, 0.0f, y / kTargetSize, 1.0f,
-                         (y + 1.0f) / kTargetSize, kOpaqueWhite);
+  // One draw for all rows: they do not overlap, so this is the picture row after row
+  // gives, without 480 trips through the device.
+  static SGameVertex vertices[kRippleRows * 6];
+  const float du = 1.0f / (256.0f * kTargetSize);
+  size_t n = 0;
+  for (int r = 0; r < rows; ++r) {
+    const float shift = static_cast<float>(offsets[r]);
+    const float x0 = std::max(shift, 0.0f);
+    const float x1 = std::min(shift + kTargetSize, reachAfter);
+    if (x0 >= x1) continue;
+    const float y0 = static_cast<float>(r), y1 = y0 + 1.0f;
+    const float u0 = (x0 - shift) / kTargetSize + du, u1 = (x1 - shift) / kTargetSize + du;
+    const float v0 = y0 / kTargetSize + du, v1 = y1 / kTargetSize + du;
+    const SGameVertex tl{x0, y0, 0.0f, 1.0f, kOpaqueWhite, u0, v0, u0, v0};
+    const SGameVertex tr{x1, y0, 0.0f, 1.0f, kOpaqueWhite, u1, v0, u1, v0};
+    const SGameVertex bl{x0, y1, 0.0f, 1.0f, kOpaqueWhite, u0, v1, u0, v1};
+    const SGameVertex br{x1, y1, 0.0f, 1.0f, kOpaqueWhite, u1, v1, u1, v1};
+    for (const SGameVertex& v : {tl, tr, bl, bl, tr, br}) vertices[n++] = v;
   }
+  if (n == 0) return;
+  BindModulated(device, copy);
+  device->SetFVF(kGameFvf);
+  device->SetRenderState(qm::RenderState::ZEnable, 0);
+  device->SetRenderState(qm::RenderState::ZWriteEnable, 0);
+  device->DrawPrimitiveUP(qm::PrimitiveType::TriangleList, static_cast<uint32_t>(n / 3), vertices,
+                          sizeof(SGameVertex));
+  device->SetRenderState(qm::RenderState::ZEnable, 1);
+  device->SetRenderState(qm::RenderState::ZWriteEnable, 1);
 }
 
 }  // namespace
@@ -243,6 +309,13 @@ void CACTGame::Draw() {
 
   CollectLayers(Tasks);
   const std::vector<SLayerEntry>& entries = LayerOrder();
+  const SReach reach = ScreenReach(*this);
+  int ripplesLeft = 0;
+  for (const SLayerEntry& entry : entries) ripplesLeft += entry.mover->Wave != 0;
+  // Each ripple still to come reads up to 32 columns further right.
+  auto screenReach = [&](int ripples) {
+    return std::min(kTargetSize, reach.w + kRippleAmplitude * static_cast<float>(ripples));
+  };
 
   // World pass.
   PassTarget = kTargetWorld;
@@ -273,8 +346,9 @@ void CACTGame::Draw() {
   bool worldDrawn = false;
   auto drawWorld = [&] {
     worldDrawn = true;
-    DrawTextureRect(target(kTargetWorld), cameraX, cameraY, cameraX + kTargetSize * Zoom,
-                    cameraY + kTargetSize * Zoom, 0.0f, 0.0f, 1.0f, 1.0f, kOpaqueWhite);
+    DrawClipped(*this, target(kTargetWorld), cameraX, cameraY, cameraX + kTargetSize * Zoom,
+                cameraY + kTargetSize * Zoom, 0.0f, 0.0f, 1.0f, 1.0f, kOpaqueWhite,
+                screenReach(ripplesLeft), reach.h);
   };
   for (size_t i = 0; i < entries.size();) {
     const int32_t layer = entries[i].layer;
@@ -283,7 +357,7 @@ void CACTGame::Draw() {
     for (; i < entries.size() && entries[i].layer == layer; ++i) {
       CMover* mover = entries[i].mover;
       if (IsScreenKind(mover->Kind)) mover->Draw();
-      if (mover->Wave) Ripple(*this);
+      if (mover->Wave) Ripple(*this, reach, screenReach(--ripplesLeft));
     }
     if (!worldDrawn && layer == minLayer) drawWorld();
   }
@@ -303,8 +377,8 @@ void CACTGame::Draw() {
   } else {
     RestoreRenderTarget();
   }
-  DrawTextureRect(target(PassTarget), 0.0f, 0.0f, kTargetSize, kTargetSize, 0.0f, 0.0f, 1.0f, 1.0f,
-                  kOpaqueWhite);
+  DrawClipped(*this, target(PassTarget), 0.0f, 0.0f, kTargetSize, kTargetSize, 0.0f, 0.0f, 1.0f,
+              1.0f, kOpaqueWhite, reach.w, reach.h);
 
   // Glow pass: the glowing objects once more, where their own Draw puts them.
   if (GlowPass) {
@@ -334,8 +408,8 @@ void CACTGame::Draw() {
       alpha = static_cast<int>(std::trunc(level)) & 0xFF;
     }
     if (alpha >= 0) {
-      DrawTextureRect(target(kTargetWhite), 0.0f, 0.0f, kTargetSize, kTargetSize, 0.0f, 0.0f, 1.0f,
-                      1.0f, Argb(alpha));
+      DrawClipped(*this, target(kTargetWhite), 0.0f, 0.0f, kTargetSize, kTargetSize, 0.0f, 0.0f,
+                  1.0f, 1.0f, Argb(alpha), reach.w, reach.h);
     }
     if (Trail) {
       setTarget(trailTarget);
@@ -358,8 +432,8 @@ void CACTGame::Draw() {
   // Final copy.
   RestoreRenderTarget();
   if (Trail) device->SetRenderState(qm::RenderState::AlphaBlendEnable, 0);
-  DrawTextureRect(target(trailTarget), 0.0f, 0.0f, kTargetSize, kTargetSize, 0.0f, 0.0f, 1.0f, 1.0f,
-                  kOpaqueWhite);
+  DrawClipped(*this, target(trailTarget), 0.0f, 0.0f, kTargetSize, kTargetSize, 0.0f, 0.0f, 1.0f,
+              1.0f, kOpaqueWhite, reach.w, reach.h);
   if (Trail) device->SetRenderState(qm::RenderState::AlphaBlendEnable, 1);
 
   if (GlowPass) {

@@ -110,8 +110,12 @@ TEST_F(FrameTest, ZoomAndViewCentrePlaceTheWorldImage) {
   EXPECT_FLOAT_EQ(world->MinX(), 80);
   EXPECT_FLOAT_EQ(world->MinY(), 120);
   EXPECT_FLOAT_EQ(world->MaxX(), 592);
-  EXPECT_FLOAT_EQ(world->MaxY(), 632);
+  EXPECT_NEAR(world->u[0], 0.0f, 1e-5);
   EXPECT_NEAR(world->u[3], 1.0f, 1e-5);
+  // Only what can reach the screen is drawn: the rows down to 480, where the image has
+  // come 360 of its 512 rows, so the whole would end at 632.
+  EXPECT_FLOAT_EQ(world->MaxY(), 480);
+  EXPECT_NEAR(world->v[3], 360.0f / 512.0f, 1e-5);
 }
 
 TEST_F(FrameTest, ShakeOffsetsFollowTheSeededGenerator) {

@@ -11,6 +11,7 @@
 
 #include "engine/graphics_device.h"
 #include "engine/task.h"
+#include "engine/texture.h"
 #include "game/act_game.h"
 #include "game/mover.h"
 #include "game/stage.h"
@@ -91,6 +92,66 @@ void BindModulated(qm::Device* device, qm::Texture* texture) {
   device->SetTextureStageState(0, qm::TextureStageState::AlphaArg1, qm::kTaTexture);
   device->SetTextureStageState(0, qm::TextureStageState::AlphaArg2, qm::kTaDiffuse);
   device->SetTexture(0, texture);
+}
+
+// Runs of neighbouring sprites that share a texture and a blend go to the device as one
+// draw. Triangles of one draw are blended in order, so the picture is the one drawing
+// them one by one gives; an object with a Draw of its own first sends what waits.
+class CSpriteBatch {
+ public:
+  void Add(CMover* mover) {
+    if (!mover->UsesDefaultDraw()) {
+      Flush();
+      mover->Draw();
+      return;
+    }
+    SQuadCorner corners[4];
+    if (!mover->SpriteQuad(corners)) return;
+    qm::Texture* texture = mover->Texture->GetTexture();
+    qm::Device* device = mover->Texture->GetDevice();
+    const bool additive = mover->Additive != 0;
+    if (!device) return;
+    if (!vertices_.empty() && (texture != texture_ || device != device_ || additive != additive_))
+      Flush();
+    texture_ = texture;
+    device_ = device;
+    additive_ = additive;
+    const SQuadCorner* order[6] = {&corners[0], &corners[1], &corners[2],
+                                   &corners[2], &corners[1], &corners[3]};
+    for (const SQuadCorner* c : order)
+      vertices_.push_back(
+          SScreenVertex{c->x - 0.5f, c->y - 0.5f, 0.0f, 1.0f, c->color, c->u, c->v});
+  }
+
+  void Flush() {
+    if (vertices_.empty()) return;
+    if (additive_) {
+      device_->SetRenderState(qm::RenderState::SrcBlend, qm::kBlendSrcAlpha);
+      device_->SetRenderState(qm::RenderState::DestBlend, qm::kBlendOne);
+    }
+    BindModulated(device_, texture_);
+    device_->SetFVF(kScreenVertexFvf);
+    device_->DrawPrimitiveUP(qm::PrimitiveType::TriangleList,
+                             static_cast<uint32_t>(vertices_.size() / 3), vertices_.data(),
+                             sizeof(SScreenVertex));
+    if (additive_) {
+      device_->SetRenderState(qm::RenderState::SrcBlend, qm::kBlendSrcAlpha);
+      device_->SetRenderState(qm::RenderState::DestBlend, qm::kBlendInvSrcAlpha);
+    }
+    // The capacity stays for the next frame.
+    vertices_.clear();
+  }
+
+ private:
+  std::vector<SScreenVertex> vertices_;
+  qm::Texture* texture_ = nullptr;
+  qm::Device* device_ = nullptr;
+  bool additive_ = false;
+};
+
+CSpriteBatch& SpriteBatch() {
+  static CSpriteBatch batch;
+  return batch;
 }
 
 }  // namespace
@@ -322,11 +383,13 @@ void CACTGame::Draw() {
   setTarget(kTargetWorld);
   device->Clear(qm::kClearTarget | qm::kClearZBuffer, 0x00000000, 1.0f, 0);
   int32_t minLayer = kWorldLayerCeiling;
+  CSpriteBatch& batch = SpriteBatch();
   for (const SLayerEntry& entry : entries) {
     if (IsScreenKind(entry.mover->Kind)) continue;
-    entry.mover->Draw();
+    batch.Add(entry.mover);
     minLayer = std::min(minLayer, entry.layer);
   }
+  batch.Flush();
 
   // Camera and shake.
   float cameraX = 240.0f - ViewCenter.x * Zoom;
@@ -345,6 +408,7 @@ void CACTGame::Draw() {
   device->Clear(qm::kClearTarget | qm::kClearZBuffer, ScreenColor, 1.0f, 0);
   bool worldDrawn = false;
   auto drawWorld = [&] {
+    batch.Flush();
     worldDrawn = true;
     DrawClipped(*this, target(kTargetWorld), cameraX, cameraY, cameraX + kTargetSize * Zoom,
                 cameraY + kTargetSize * Zoom, 0.0f, 0.0f, 1.0f, 1.0f, kOpaqueWhite,
@@ -356,11 +420,15 @@ void CACTGame::Draw() {
     if (!worldDrawn && minLayer < layer) drawWorld();
     for (; i < entries.size() && entries[i].layer == layer; ++i) {
       CMover* mover = entries[i].mover;
-      if (IsScreenKind(mover->Kind)) mover->Draw();
-      if (mover->Wave) Ripple(*this, reach, screenReach(--ripplesLeft));
+      if (IsScreenKind(mover->Kind)) batch.Add(mover);
+      if (mover->Wave) {
+        batch.Flush();
+        Ripple(*this, reach, screenReach(--ripplesLeft));
+      }
     }
     if (!worldDrawn && layer == minLayer) drawWorld();
   }
+  batch.Flush();
 
   CStage* stage = GetCurrentStage();
   if (stage) stage->Draw();
@@ -389,8 +457,9 @@ void CACTGame::Draw() {
       while (it.HasNext()) {
         auto* mover = static_cast<CMover*>(it.Next());
         if (!mover) break;
-        if (mover->Glow) mover->Draw();
+        if (mover->Glow) batch.Add(mover);
       }
+      batch.Flush();
     }
   }
 

@@ -111,4 +111,41 @@ TEST_F(FrameGlTest, OneRippledRow) {
   EXPECT_EQ(pixels[static_cast<size_t>(20 * 640 + 5)] | 0xFF000000u, 0xFF000000u);
 }
 
+// Drawing as the default does, but by itself.
+class COwnDraw : public CMover {
+ public:
+  void Draw() override { CMover::Draw(); }
+};
+QM_TASK_FITS(COwnDraw);
+
+TEST_F(FrameGlTest, SpritesDrawnTogetherBlendAsDrawnOneByOne) {
+  CTexture* picture = rig->MakeTexture(32, 32, 0xC0FF8040);
+  auto screenTarget = [&] {
+    rig->game->Render();
+    std::vector<uint32_t> pixels;
+    int w = 0, h = 0;
+    EXPECT_TRUE(rig->Device()->ReadSurfacePixels(rig->TargetSurface(1), pixels, w, h));
+    return pixels;
+  };
+  auto place = [&](CMover* m, int i) {
+    m->Texture = picture;
+    m->SetSize(32, 32);
+    m->SetPos(static_cast<float>(100 + 9 * i), static_cast<float>(80 + 5 * i));
+    m->Angle = 0.3f * static_cast<float>(i);
+    m->Kind = kKindScreen;
+    m->Additive = i == 3;
+    m->SetColor(SColor(0xFFFFFFFFu - static_cast<uint32_t>(i) * 0x11223300u));
+  };
+  for (int i = 0; i < 6; ++i) place(new CMover(), i);
+  std::vector<uint32_t> together = screenTarget();
+  rig->game->Tasks->DeleteAll();
+  for (int i = 0; i < 6; ++i) place(new COwnDraw(), i);
+  std::vector<uint32_t> alone = screenTarget();
+  ASSERT_EQ(together.size(), alone.size());
+  size_t differ = 0;
+  for (size_t i = 0; i < together.size(); ++i) differ += together[i] != alone[i];
+  EXPECT_EQ(differ, 0u);
+  EXPECT_NE(together[static_cast<size_t>(90 * 1024 + 110)], 0xFF000000u);
+}
+
 }  // namespace

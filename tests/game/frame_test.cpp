@@ -27,9 +27,14 @@ class FrameTest : public ::testing::Test {
     return rig.Sprite(sheet, 0, 0, 32, 32, layer, kind,
                       0xFF000000u | static_cast<uint32_t>(tag) << 16);
   }
-  int TagOf(const SDraw& d) const {
-    if (d.texture == rig.Target(kTargetWorld)) return kWorldImage;
-    return static_cast<int>((d.color[0] >> 16) & 0xFF);
+  // The tag of every quad of a draw, in order; sprites may come several to a draw.
+  std::vector<int> TagsOf(const SDraw& d) const {
+    if (d.texture == rig.Target(kTargetWorld)) return {kWorldImage};
+    std::vector<int> tags;
+    const size_t step = d.x.size() == 4 ? 4 : 6;
+    for (size_t at = 0; at < d.x.size(); at += step)
+      tags.push_back(static_cast<int>((d.color[at] >> 16) & 0xFF));
+    return tags;
   }
   // Draws into target index, in order.
   std::vector<const SDraw*> DrawsInto(int index) {
@@ -40,8 +45,10 @@ class FrameTest : public ::testing::Test {
   }
   std::vector<int> ScreenPassTags() {
     std::vector<int> tags;
-    for (const SDraw* d : DrawsInto(kTargetScreen))
-      if (d->texture != rig.Target(kTargetWhite)) tags.push_back(TagOf(*d));
+    for (const SDraw* d : DrawsInto(kTargetScreen)) {
+      if (d->texture == rig.Target(kTargetWhite)) continue;
+      for (int tag : TagsOf(*d)) tags.push_back(tag);
+    }
     return tags;
   }
   const SDraw* WorldImage() {
@@ -78,8 +85,42 @@ TEST_F(FrameTest, WorldImageGoesInAtTheLowestWorldLayer) {
   Frame();
   EXPECT_EQ(ScreenPassTags(), (std::vector<int>{10, 11, 12, 13, kWorldImage, 14, 15}));
   std::vector<int> world;
-  for (const SDraw* d : DrawsInto(kTargetWorld)) world.push_back(TagOf(*d));
+  for (const SDraw* d : DrawsInto(kTargetWorld))
+    for (int tag : TagsOf(*d)) world.push_back(tag);
   EXPECT_EQ(world, (std::vector<int>{99}));
+}
+
+// A sprite class with a Draw of its own, drawing as the default does.
+class COwnDraw : public CMover {
+ public:
+  void Draw() override { CMover::Draw(); }
+};
+QM_TASK_FITS(COwnDraw);
+
+TEST_F(FrameTest, NeighbouringSpritesGoTogetherAndKeepTheirOrder) {
+  CTexture* other = rig.MakeTexture(32, 32);
+  Tagged(1, 0, kKindScreen);
+  Tagged(2, 0, kKindScreen);
+  CMover* own = new COwnDraw();  // its own Draw: drawn by itself, in its place
+  own->Texture = sheet;
+  own->SetSize(32, 32);
+  own->Kind = kKindScreen;
+  own->SetColor(SColor(0xFF030000));
+  Tagged(4, 0, kKindScreen);
+  CMover* glowing = Tagged(5, 0, kKindScreen);
+  glowing->Additive = 1;                       // another blend
+  Tagged(6, 0, kKindScreen)->Texture = other;  // another texture
+  Tagged(7, 0, kKindScreen)->Texture = other;
+  Frame();
+  EXPECT_EQ(ScreenPassTags(), (std::vector<int>{1, 2, 3, 4, 5, 6, 7}));
+  std::vector<size_t> quads;
+  for (const SDraw* d : DrawsInto(kTargetScreen)) quads.push_back(d->Quads());
+  EXPECT_EQ(quads, (std::vector<size_t>{2, 1, 1, 1, 2}));
+  const std::vector<const SDraw*> screen = DrawsInto(kTargetScreen);
+  EXPECT_EQ(screen[3]->dest, qm::kBlendOne);
+  EXPECT_EQ(screen[4]->dest, qm::kBlendInvSrcAlpha);
+  EXPECT_FALSE(own->UsesDefaultDraw());
+  EXPECT_TRUE(glowing->UsesDefaultDraw());
 }
 
 TEST_F(FrameTest, WorldImageNeverGoesAboveLayerOneHundred) {

@@ -97,9 +97,17 @@ void BindModulated(qm::Device* device, qm::Texture* texture) {
 // Runs of neighbouring sprites that share a texture and a blend go to the device as one
 // draw. Triangles of one draw are blended in order, so the picture is the one drawing
 // them one by one gives; an object with a Draw of its own first sends what waits.
+// A rectangle of a target in its pixels.
+struct SRegion {
+  float x0, y0, x1, y1;
+};
+constexpr SRegion kEverywhere{-1e30f, -1e30f, 1e30f, 1e30f};
+
 class CSpriteBatch {
  public:
-  void Add(CMover* mover) {
+  // A sprite wholly outside region, the part of the target that can reach the screen,
+  // is left out.
+  void Add(CMover* mover, const SRegion& region) {
     if (!mover->UsesDefaultDraw()) {
       Flush();
       mover->Draw();
@@ -107,6 +115,14 @@ class CSpriteBatch {
     }
     SQuadCorner corners[4];
     if (!mover->SpriteQuad(corners)) return;
+    float x0 = corners[0].x, x1 = x0, y0 = corners[0].y, y1 = y0;
+    for (const SQuadCorner& c : corners) {
+      x0 = std::min(x0, c.x), x1 = std::max(x1, c.x);
+      y0 = std::min(y0, c.y), y1 = std::max(y1, c.y);
+    }
+    if (x1 < region.x0 - 1.0f || x0 > region.x1 + 1.0f || y1 < region.y0 - 1.0f ||
+        y0 > region.y1 + 1.0f)
+      return;
     qm::Texture* texture = mover->Texture->GetTexture();
     qm::Device* device = mover->Texture->GetDevice();
     const bool additive = mover->Additive != 0;
@@ -378,19 +394,6 @@ void CACTGame::Draw() {
     return std::min(kTargetSize, reach.w + kRippleAmplitude * static_cast<float>(ripples));
   };
 
-  // World pass.
-  PassTarget = kTargetWorld;
-  setTarget(kTargetWorld);
-  device->Clear(qm::kClearTarget | qm::kClearZBuffer, 0x00000000, 1.0f, 0);
-  int32_t minLayer = kWorldLayerCeiling;
-  CSpriteBatch& batch = SpriteBatch();
-  for (const SLayerEntry& entry : entries) {
-    if (IsScreenKind(entry.mover->Kind)) continue;
-    batch.Add(entry.mover);
-    minLayer = std::min(minLayer, entry.layer);
-  }
-  batch.Flush();
-
   // Camera and shake.
   float cameraX = 240.0f - ViewCenter.x * Zoom;
   float cameraY = 240.0f - ViewCenter.y * Zoom;
@@ -401,6 +404,25 @@ void CACTGame::Draw() {
     g_shakeSeed = Grow(g_shakeSeed);
     --ShakeFrames;
   }
+  // The world that the camera can bring onto the screen target's reach.
+  SRegion worldReach = kEverywhere;
+  if (Zoom > 0.0f) {
+    worldReach = SRegion{-cameraX / Zoom, -cameraY / Zoom,
+                         (screenReach(ripplesLeft) - cameraX) / Zoom, (reach.h - cameraY) / Zoom};
+  }
+
+  // World pass.
+  PassTarget = kTargetWorld;
+  setTarget(kTargetWorld);
+  device->Clear(qm::kClearTarget | qm::kClearZBuffer, 0x00000000, 1.0f, 0);
+  int32_t minLayer = kWorldLayerCeiling;
+  CSpriteBatch& batch = SpriteBatch();
+  for (const SLayerEntry& entry : entries) {
+    if (IsScreenKind(entry.mover->Kind)) continue;
+    batch.Add(entry.mover, worldReach);
+    minLayer = std::min(minLayer, entry.layer);
+  }
+  batch.Flush();
 
   // Screen pass, with the world image after the screen objects of minLayer.
   PassTarget = kTargetScreen;
@@ -420,7 +442,8 @@ void CACTGame::Draw() {
     if (!worldDrawn && minLayer < layer) drawWorld();
     for (; i < entries.size() && entries[i].layer == layer; ++i) {
       CMover* mover = entries[i].mover;
-      if (IsScreenKind(mover->Kind)) batch.Add(mover);
+      if (IsScreenKind(mover->Kind))
+        batch.Add(mover, SRegion{0.0f, 0.0f, screenReach(ripplesLeft), reach.h});
       if (mover->Wave) {
         batch.Flush();
         Ripple(*this, reach, screenReach(--ripplesLeft));
@@ -457,7 +480,7 @@ void CACTGame::Draw() {
       while (it.HasNext()) {
         auto* mover = static_cast<CMover*>(it.Next());
         if (!mover) break;
-        if (mover->Glow) batch.Add(mover);
+        if (mover->Glow) batch.Add(mover, SRegion{0.0f, 0.0f, reach.w, reach.h});
       }
       batch.Flush();
     }

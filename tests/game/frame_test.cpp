@@ -24,7 +24,7 @@ class FrameTest : public ::testing::Test {
  protected:
   render_test::RecordingDevice& device() { return *graphics.last; }
   CMover* Tagged(int tag, int layer, int kind) {
-    return rig.Sprite(sheet, 0, 0, 32, 32, layer, kind,
+    return rig.Sprite(sheet, 200, 200, 32, 32, layer, kind,
                       0xFF000000u | static_cast<uint32_t>(tag) << 16);
   }
   // The tag of every quad of a draw, in order; sprites may come several to a draw.
@@ -139,6 +139,24 @@ TEST_F(FrameTest, WorldImageNeverGoesAboveLayerOneHundred) {
   Tagged(7, 50, kKindScreen);
   Frame();
   EXPECT_EQ(ScreenPassTags(), (std::vector<int>{7}));
+}
+
+TEST_F(FrameTest, SpritesThatCannotReachTheScreenAreLeftOut) {
+  // The camera puts world x 80 at screen x 0.
+  Tagged(1, 0, 0)->SetPos(-200, 100);  // left of the screen
+  Tagged(2, 0, 0)->SetPos(70, 100);    // half on it
+  Tagged(3, 0, 0)->SetPos(1000, 100);  // right of it
+  Tagged(4, 1, kKindScreen)->SetPos(650, 10);
+  Frame();
+  std::vector<int> world;
+  for (const SDraw* d : DrawsInto(kTargetWorld))
+    for (int tag : TagsOf(*d)) world.push_back(tag);
+  EXPECT_EQ(world, (std::vector<int>{2}));
+  EXPECT_EQ(ScreenPassTags(), (std::vector<int>{kWorldImage}));
+  // A ripple still to come pulls 32 more columns in.
+  Tagged(5, 2, kKindScreen)->Wave = 1;
+  Frame();
+  EXPECT_EQ(ScreenPassTags(), (std::vector<int>{kWorldImage, 4, 5}));
 }
 
 TEST_F(FrameTest, ZoomAndViewCentrePlaceTheWorldImage) {

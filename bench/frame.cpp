@@ -80,7 +80,7 @@ class Rig {
     qm::Device* device = Device();
     if (device) {
       sprites = std::make_unique<CSheet>(device, 256, 256, 0xFFC08040);
-      background = std::make_unique<CSheet>(device, 1024, 512, 0xFF204060);
+      background = std::make_unique<CSheet>(device, 640, 480, 0xFF204060);
     }
     STaskCalls& calls = TaskCalls();
     calls.FreezeOnPause = [](CTask* t) { return static_cast<CMover*>(t)->FreezeOnPause != 0; };
@@ -101,12 +101,13 @@ class Rig {
   qm::Device* Device() const { return game->Graphics ? game->Graphics->GetDevice() : nullptr; }
 
   // A stage's worth of movers: map chips and objects over the world, a tenth of them
-  // glowing, a few screen sprites and glyphs, and the rippling background.
+  // glowing, a few screen sprites and glyphs, and a rippling background of the
+  // screen's size, as the title and chapter-select screens have.
   void Populate(int movers) {
     game->Tasks->DeleteAll();
     CMover* back = new CMover();
     back->Texture = background.get();
-    back->SetSize(1024, 512);
+    back->SetSize(640, 480);
     back->Kind = kKindScreen;
     back->Layer = 0;
     back->Wave = 1;

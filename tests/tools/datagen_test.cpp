@@ -1,0 +1,274 @@
+// The demo data kit, built by the generator into a temporary game folder and read
+// back as the game reads it: every image at its table size with the cells the game
+// draws from, the package in table order, effects that parse, music loops of the
+// right length.
+#include <gtest/gtest.h>
+#include <png.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tools/datagen/sheets.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+#ifndef QM_DATAGEN
+#error "the build passes the generator's path as QM_DATAGEN"
+#endif
+
+bool InCi() {
+  const char* ci = std::getenv("CI");
+  return ci && std::string(ci) == "true";
+}
+
+std::vector<unsigned char> Slurp(const fs::path& path) {
+  std::ifstream f(path, std::ios::binary);
+  return std::vector<unsigned char>(std::istreambuf_iterator<char>(f), {});
+}
+
+uint32_t U32(const std::vector<unsigned char>& b, size_t at) {
+  return b[at] | b[at + 1] << 8 | b[at + 2] << 16 | static_cast<uint32_t>(b[at + 3]) << 24;
+}
+uint16_t U16(const std::vector<unsigned char>& b, size_t at) {
+  return static_cast<uint16_t>(b[at] | b[at + 1] << 8);
+}
+
+struct Image {
+  int w = 0, h = 0;
+  std::vector<unsigned char> rgba;
+  unsigned char Alpha(int x, int y) const { return rgba[(static_cast<size_t>(y) * w + x) * 4 + 3]; }
+  bool White(int x, int y) const {
+    const unsigned char* p = &rgba[(static_cast<size_t>(y) * w + x) * 4];
+    return p[0] == 255 && p[1] == 255 && p[2] == 255;
+  }
+  // Pixels of the rectangle with some coverage.
+  int Covered(int x0, int y0, int cw, int ch) const {
+    int n = 0;
+    for (int y = y0; y < y0 + ch; ++y)
+      for (int x = x0; x < x0 + cw; ++x) n += Alpha(x, y) > 0;
+    return n;
+  }
+};
+
+Image ReadPng(const fs::path& path) {
+  Image img;
+  png_image png{};
+  png.version = PNG_IMAGE_VERSION;
+  if (!png_image_begin_read_from_file(&png, path.c_str())) return img;
+  png.format = PNG_FORMAT_RGBA;
+  img.rgba.resize(PNG_IMAGE_SIZE(png));
+  if (!png_image_finish_read(&png, nullptr, img.rgba.data(), 0, nullptr)) {
+    img.rgba.clear();
+    return img;
+  }
+  img.w = static_cast<int>(png.width);
+  img.h = static_cast<int>(png.height);
+  return img;
+}
+
+// Seconds of audio in an MPEG-1 layer III file, counted frame by frame. The
+// encoder's leading Info frame carries no audio and is not counted.
+double Mp3Seconds(const std::vector<unsigned char>& b, int& frames) {
+  static const int kBitrates[16] = {0,   32,  40,  48,  56,  64,  80,  96,
+                                    112, 128, 160, 192, 224, 256, 320, 0};
+  static const int kRates[4] = {44100, 48000, 32000, 0};
+  size_t p = 0;
+  if (b.size() > 10 && b[0] == 'I' && b[1] == 'D' && b[2] == '3')
+    p = 10 + ((b[6] & 127) << 21 | (b[7] & 127) << 14 | (b[8] & 127) << 7 | (b[9] & 127));
+  frames = 0;
+  int rate = 0;
+  bool first = true;
+  while (p + 4 <= b.size()) {
+    if (b[p] != 0xFF || (b[p + 1] & 0xFE) != 0xFA) break;  // MPEG-1, layer III
+    int bitrate = kBitrates[b[p + 2] >> 4], r = kRates[(b[p + 2] >> 2) & 3];
+    if (bitrate == 0 || r == 0) break;
+    size_t len = 144 * bitrate * 1000 / r + ((b[p + 2] >> 1) & 1);
+    std::string body(b.begin() + p, b.begin() + std::min(b.size(), p + len));
+    bool info =
+        first && (body.find("Info") != std::string::npos || body.find("Xing") != std::string::npos);
+    if (!info) ++frames;
+    first = false;
+    rate = r;
+    p += len;
+  }
+  return rate ? frames * 1152.0 / rate : 0;
+}
+
+class DataKit : public ::testing::Test {
+ protected:
+  static fs::path root;
+  static std::string skip;
+
+  static void SetUpTestSuite() {
+    std::string lame = QM_LAME, font = QM_VL_GOTHIC;
+    if (lame.empty() || font.empty()) {
+      skip = "lame or the VL Gothic font is not installed (bash setup.sh installs both)";
+      return;
+    }
+    root = fs::path(::testing::TempDir()) / ("qm_datakit_" + std::to_string(getpid()));
+    fs::remove_all(root);
+    std::string cmd = std::string("\"") + QM_DATAGEN + "\" --game-dir \"" +
+                      (root / "game").string() + "\" --work-dir \"" + (root / "work").string() +
+                      "\" --lame \"" + lame + "\" --font-source \"" + font + "\"";
+#ifdef QM_PACK_TOOL
+    cmd += std::string(" --pack \"") + QM_PACK_TOOL + "\"";
+#else
+    cmd += " --only folders,images,sounds,music,icon,font";
+#endif
+    ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
+  }
+  static void TearDownTestSuite() {
+    if (!root.empty()) fs::remove_all(root);
+  }
+  void SetUp() override {
+    if (skip.empty()) return;
+    if (InCi()) FAIL() << skip;
+    GTEST_SKIP() << skip;
+  }
+  static fs::path Game() { return root / "game"; }
+  static fs::path ImageFile(const datagen::TextureInfo& t) {
+    return root / "work" / "images" / (std::string(t.name) + ".png");
+  }
+};
+
+fs::path DataKit::root;
+std::string DataKit::skip;
+
+TEST_F(DataKit, EveryTextureIsAnRgbaPngOfItsTableSize) {
+  for (size_t i = 0; i < datagen::kTextures.size(); ++i) {
+    const datagen::TextureInfo& t = datagen::kTextures[i];
+    EXPECT_EQ(t.index, static_cast<int>(i)) << t.name;
+    Image img = ReadPng(ImageFile(t));
+    ASSERT_FALSE(img.rgba.empty()) << t.name;
+    EXPECT_EQ(img.w, t.width) << t.name;
+    EXPECT_EQ(img.h, t.height) << t.name;
+    EXPECT_GT(img.Covered(0, 0, img.w, img.h), 0) << t.name << " is empty";
+  }
+}
+
+TEST_F(DataKit, EveryNamedCellHoldsAPicture) {
+  std::vector<Image> images;
+  for (const datagen::TextureInfo& t : datagen::kTextures) images.push_back(ReadPng(ImageFile(t)));
+  for (const datagen::Cell& c : datagen::kCells) {
+    const Image& img = images[c.texture];
+    ASSERT_LE(c.x + c.w, img.w) << c.what;
+    ASSERT_LE(c.y + c.h, img.h) << c.what;
+    EXPECT_GT(img.Covered(c.x, c.y, c.w, c.h), c.w * c.h / 50) << c.what;
+  }
+  // The character sheets: three rows of four facings' frames.
+  const Image& chars = images[0];
+  for (int base : {datagen::kAnimBaseMode0, datagen::kAnimBaseMode1, datagen::kAnimBaseMode2})
+    for (int n = base; n < base + 12; ++n) {
+      datagen::Cell c = datagen::SheetCell(0, 512, 32, 48, n, "");
+      EXPECT_GT(chars.Covered(c.x, c.y, c.w, c.h), 300) << "character cell " << n;
+    }
+}
+
+TEST_F(DataKit, PlatesAreOpaqueWhiteAndPadsStandOnTheirTile) {
+  // The window, band, bar and fade plate take their colour from the vertices: a
+  // texel that is not opaque white would show through the black fade.
+  Image map = ReadPng(ImageFile(datagen::kTextures[1]));
+  for (int y = 48; y < 96; ++y)
+    for (int x = 0; x < 32; ++x) {
+      ASSERT_EQ(map.Alpha(x, y), 255) << x << "," << y;
+      ASSERT_TRUE(map.White(x, y)) << x << "," << y;
+    }
+  // A warp pad or switch stands at its tile's top-left: the 32 x 48 cell keeps its
+  // art in the upper 32 pixels, or it would hang over the tile below.
+  Image chars = ReadPng(ImageFile(datagen::kTextures[0]));
+  for (int first : {datagen::kWarpPadCell, datagen::kSwitchCell})
+    for (int n = first; n < first + 4; ++n) {
+      datagen::Cell c = datagen::SheetCell(0, 512, 32, 48, n, "");
+      EXPECT_EQ(chars.Covered(c.x, c.y + 32, 32, 16), 0) << "cell " << n;
+    }
+}
+
+TEST_F(DataKit, ThePackageHoldsTheImagesInTableOrder) {
+#ifndef QM_PACK_TOOL
+  GTEST_SKIP() << "the package tool is not part of this tree";
+#else
+  std::string cmd = std::string("\"") + QM_PACK_TOOL + "\" list \"" +
+                    (Game() / "data" / "MainData.bin").string() + "\"";
+  FILE* out = popen(cmd.c_str(), "r");
+  ASSERT_NE(out, nullptr);
+  std::string listing;
+  char buf[4096];
+  for (size_t n; (n = fread(buf, 1, sizeof buf, out)) > 0;) listing.append(buf, n);
+  ASSERT_EQ(pclose(out), 0) << cmd;
+  std::istringstream lines(listing);
+  std::string name;
+  uint64_t size = 0, offset = 0;
+  size_t i = 0;
+  while (lines >> name >> size >> offset) {
+    ASSERT_LT(i, datagen::kTextures.size());
+    const datagen::TextureInfo& t = datagen::kTextures[i++];
+    EXPECT_EQ(name, std::string(t.name) + ".png");
+    EXPECT_EQ(size, fs::file_size(ImageFile(t))) << name;
+  }
+  EXPECT_EQ(i, datagen::kTextures.size());
+#endif
+}
+
+TEST_F(DataKit, SoundEffectsAreShortPcmWaves) {
+  for (int n = 0; n < 16; ++n) {
+    fs::path path = Game() / "sound" / ("SE" + std::to_string(n) + ".wav");
+    std::vector<unsigned char> b = Slurp(path);
+    ASSERT_GE(b.size(), 44u) << path;
+    ASSERT_EQ(std::string(b.begin(), b.begin() + 4), "RIFF");
+    ASSERT_EQ(std::string(b.begin() + 8, b.begin() + 16), "WAVEfmt ");
+    EXPECT_EQ(U16(b, 20), 1) << "PCM";
+    EXPECT_EQ(U16(b, 34), 16) << "bits";
+    uint32_t rate = U32(b, 24), channels = U16(b, 22), bytes = U32(b, 40);
+    ASSERT_EQ(std::string(b.begin() + 36, b.begin() + 40), "data");
+    ASSERT_EQ(bytes + 44, b.size()) << path;
+    double seconds = bytes / 2.0 / channels / rate;
+    EXPECT_GT(seconds, 0.03) << path;
+    EXPECT_LT(seconds, 2.0) << path;
+    int peak = 0;
+    for (size_t i = 44; i + 1 < b.size(); i += 2)
+      peak = std::max(peak, std::abs(static_cast<int16_t>(U16(b, i))));
+    EXPECT_GT(peak, 8000) << path << " is nearly silent";
+  }
+}
+
+TEST_F(DataKit, MusicTracksAreMp3LoopsOfTwentyToSixtySeconds) {
+  for (int n = 0; n < 6; ++n) {
+    std::string name = "BGM" + std::to_string(n);
+    int frames = 0;
+    double seconds = Mp3Seconds(Slurp(Game() / "music" / (name + ".mp3")), frames);
+    EXPECT_GT(frames, 100) << name;
+    EXPECT_GE(seconds, 20) << name;
+    EXPECT_LE(seconds, 60.1) << name;  // the encoder pads the last frame
+    // The encoded length follows the loop as it was synthesised.
+    std::vector<unsigned char> wav = Slurp(root / "work" / "music" / (name + ".wav"));
+    ASSERT_GE(wav.size(), 44u);
+    double loop = U32(wav, 40) / 4.0 / 44100;
+    EXPECT_NEAR(seconds, loop, 0.1) << name;
+  }
+}
+
+TEST_F(DataKit, TheFoldersTheFontAndTheIconAreInPlace) {
+  for (const char* sub : {"data", "script", "sound", "music", "font"})
+    EXPECT_TRUE(fs::is_directory(Game() / sub)) << sub;
+  EXPECT_EQ(fs::file_size(Game() / "font" / "PelkR04N_.TTF"), fs::file_size(QM_VL_GOTHIC));
+  std::vector<unsigned char> ico = Slurp(Game() / "exe.ico");
+  ASSERT_GE(ico.size(), 6u + 3 * 16);
+  EXPECT_EQ(U16(ico, 2), 1) << "an icon, not a cursor";
+  ASSERT_EQ(U16(ico, 4), 3);
+  for (int i = 0; i < 3; ++i) {
+    size_t e = 6 + 16 * i;
+    EXPECT_EQ(ico[e], (i + 1) * 16);
+    EXPECT_EQ(U16(ico, e + 6), 32) << "bits per pixel";
+    EXPECT_LE(U32(ico, e + 12) + U32(ico, e + 8), ico.size());
+  }
+}
+
+}  // namespace

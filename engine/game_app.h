@@ -1,0 +1,120 @@
+// CGame: the application frame. It owns the one window, its window procedure, the
+// command-line and screen settings, the drawing device and the input, and runs the
+// main loop: messages, fixed-rate ticks, rendering through device losses, and the quit
+// request. The game object derives from it and supplies the game through six hooks.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/window.h"
+
+class CGraphicsDevice;
+class CInput;
+class CGame;
+
+namespace qm {
+class Clock;
+class GraphicsSystem;
+}  // namespace qm
+
+// Where a game object runs. Every backend left null is the real one (SDL window and
+// clock, OpenGL device); tests put fakes in. Nothing here is owned.
+struct CGameSetup {
+  // The game folder; empty: the executable's folder.
+  std::string exeDir;
+  // The command line as the C run time splits it, argument 0 first.
+  std::vector<std::string> args;
+  qm::WindowSystem* windows = nullptr;
+  qm::Clock* clock = nullptr;
+  qm::GraphicsSystem* graphics = nullptr;
+};
+
+// From window to game object, for the plain window procedure.
+extern std::map<qm::Window*, CGame*> window_map;
+
+class CGame {
+ public:
+  CGame(const char* title, bool hasMenu, const CGameSetup& setup = CGameSetup());
+  virtual ~CGame();
+  CGame(const CGame&) = delete;
+  CGame& operator=(const CGame&) = delete;
+
+  // Hooks, in slot order.
+  virtual intptr_t WndProc(uint32_t message, uintptr_t wParam, intptr_t lParam);
+  virtual void Move() {}
+  virtual void Draw() {}
+  virtual void Start() {}
+  virtual void OnLostDevice() {}
+  virtual void OnResetDevice() {}
+
+  void Run();
+  void Render();
+  void ApplyScreenMode();
+  void ToggleFullScreen();
+  void ResetTimer();
+
+  static intptr_t GameWindowProc(qm::Window* window, uint32_t message, uintptr_t wParam,
+                                 intptr_t lParam);
+  static intptr_t DefaultWindowProc(qm::Window* window, uint32_t message, uintptr_t wParam,
+                                    intptr_t lParam);
+  // The executable's folder with its separator.
+  static std::string GetExeDirectory();
+  static bool FileExists(const std::string& path);
+
+  qm::Menu* AddMenu(const char* name);
+  qm::Menu* AddSubMenu(qm::Menu* menu, const char* name);
+  void AddMenuItem(qm::Menu* menu, const char* name, int id);
+  void AddMenuSeparator(qm::Menu* menu);
+  void SetMenuItemCheck(qm::Menu* menu, int id, bool checked);
+
+  // The window system and clock this game runs on.
+  qm::WindowSystem& Windows() const { return *windows_; }
+  qm::Clock& Clock() const { return *clock_; }
+
+  qm::AcceleratorTable Accel;
+  qm::Window* Window = nullptr;
+  CGraphicsDevice* Graphics = nullptr;
+  CInput* Input = nullptr;
+  std::string ExeDir;
+  std::string Title;
+  int64_t LastCounter = 0;
+  uint32_t LastTick = 0;
+  double TickAccum = 0.0;
+  uint8_t Pause = 0;
+  uint8_t MenuShown = 0;
+  uint8_t HasMenu = 0;
+  qm::Menu* Menu = nullptr;
+  uint8_t ConfirmQuit = 1;
+  int32_t WindowWidth = 640;
+  int32_t WindowHeight = 480;
+  int32_t FullWidth = 640;
+  int32_t FullHeight = 480;
+  int32_t RefreshRate = 60;
+  uint8_t FullScreen = 0;
+  double TicksPerSecond = 60.0;
+  uint8_t CatchUp = 1;
+  uint8_t PauseWhenInactive = 1;
+  uint8_t QuitRequest = 0;
+
+ protected:
+  void ReadCommandLine(const std::vector<std::string>& args);
+
+ private:
+  qm::WindowSystem* windows_;
+  qm::Clock* clock_;
+  std::unique_ptr<qm::Window> windowOwner_;
+  std::unique_ptr<qm::Menu> menuOwner_;
+};
+
+// Hooks the integrator fills in (engine/game_hooks.cpp) once the modules they need
+// exist. Until then they do nothing.
+// Makes the game's input for the window (step "creates the input"); null: no input.
+CInput* CGameCreateInput(CGame& game);
+void CGameDeleteInput(CInput* input);
+// Reads a 4-byte integer from the settings file; false when it cannot be read.
+bool CGameReadConfigInt(const std::string& path, const char* section, const char* key,
+                        int32_t& value);

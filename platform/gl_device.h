@@ -1,0 +1,17 @@
+// The OpenGL 3.3 core backend of the drawing device, on an SDL window.
+#pragma once
+
+#include "platform/gfx.h"
+
+namespace qm {
+
+// Process-wide. Device types and vertex-processing modes map onto context attempts:
+//   Hal + Mixed      3.3 core, hardware-accelerated visual required
+//   Hal + Hardware   3.3 core
+//   Hal + Software   3.3 compatibility profile
+//   Ref + Software   3.3 core, debug context (the most forgiving drivers accept it)
+// The device draws into its own back buffer of exactly the asked-for size and shows it
+// on present, scaled to the window keeping its shape, nearest-neighbour, with black bars.
+GraphicsSystem& OpenGLGraphics();
+
+}  // namespace qm

@@ -1,19 +1,24 @@
 // The demo data kit, built by the generator into a temporary game folder and read
-// back as the game reads it: every image at its table size with the cells the game
-// draws from, the package in table order, effects that parse, music loops of the
-// right length.
+// back through the game's own loaders: every image at its table size with the cells
+// the game draws from, the package in table order under the game's key, effects and
+// music that the audio device decodes, music loops of the right length, the icon.
 #include <gtest/gtest.h>
-#include <png.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "engine/archiver.h"
+#include "platform/audio.h"
+#include "platform/file.h"
+#include "platform/icon.h"
+#include "platform/png.h"
 #include "tools/datagen/sheets.h"
 
 namespace fs = std::filesystem;
@@ -29,6 +34,13 @@ bool InCi() {
   return ci && std::string(ci) == "true";
 }
 
+// The real audio device (SDL_mixer over the dummy driver). Missing it fails under CI.
+qm::AudioDevice* Audio() {
+  qm::AudioDevice* device = qm::GetAudioDevice();
+  if (!device && InCi()) ADD_FAILURE() << "no audio device";
+  return device;
+}
+
 std::vector<unsigned char> Slurp(const fs::path& path) {
   std::ifstream f(path, std::ios::binary);
   return std::vector<unsigned char>(std::istreambuf_iterator<char>(f), {});
@@ -41,36 +53,20 @@ uint16_t U16(const std::vector<unsigned char>& b, size_t at) {
   return static_cast<uint16_t>(b[at] | b[at + 1] << 8);
 }
 
-struct Image {
-  int w = 0, h = 0;
-  std::vector<unsigned char> rgba;
-  unsigned char Alpha(int x, int y) const { return rgba[(static_cast<size_t>(y) * w + x) * 4 + 3]; }
-  bool White(int x, int y) const {
-    const unsigned char* p = &rgba[(static_cast<size_t>(y) * w + x) * 4];
-    return p[0] == 255 && p[1] == 255 && p[2] == 255;
-  }
-  // Pixels of the rectangle with some coverage.
-  int Covered(int x0, int y0, int cw, int ch) const {
-    int n = 0;
-    for (int y = y0; y < y0 + ch; ++y)
-      for (int x = x0; x < x0 + cw; ++x) n += Alpha(x, y) > 0;
-    return n;
-  }
-};
+uint8_t Alpha(const qm::Image& img, int x, int y) { return img.At(x, y) >> 24; }
 
-Image ReadPng(const fs::path& path) {
-  Image img;
-  png_image png{};
-  png.version = PNG_IMAGE_VERSION;
-  if (!png_image_begin_read_from_file(&png, path.c_str())) return img;
-  png.format = PNG_FORMAT_RGBA;
-  img.rgba.resize(PNG_IMAGE_SIZE(png));
-  if (!png_image_finish_read(&png, nullptr, img.rgba.data(), 0, nullptr)) {
-    img.rgba.clear();
-    return img;
-  }
-  img.w = static_cast<int>(png.width);
-  img.h = static_cast<int>(png.height);
+// Pixels of the rectangle with some coverage.
+int Covered(const qm::Image& img, int x0, int y0, int w, int h) {
+  int n = 0;
+  for (int y = y0; y < y0 + h; ++y)
+    for (int x = x0; x < x0 + w; ++x) n += Alpha(img, x, y) > 0;
+  return n;
+}
+
+qm::Image ReadPng(const fs::path& path) {
+  qm::Image img;
+  std::vector<unsigned char> bytes;
+  if (qm::ReadWholeFile(path.string(), bytes)) qm::DecodePng(bytes.data(), bytes.size(), img);
   return img;
 }
 
@@ -146,48 +142,45 @@ TEST_F(DataKit, EveryTextureIsAnRgbaPngOfItsTableSize) {
   for (size_t i = 0; i < datagen::kTextures.size(); ++i) {
     const datagen::TextureInfo& t = datagen::kTextures[i];
     EXPECT_EQ(t.index, static_cast<int>(i)) << t.name;
-    Image img = ReadPng(ImageFile(t));
-    ASSERT_FALSE(img.rgba.empty()) << t.name;
-    EXPECT_EQ(img.w, t.width) << t.name;
-    EXPECT_EQ(img.h, t.height) << t.name;
-    EXPECT_GT(img.Covered(0, 0, img.w, img.h), 0) << t.name << " is empty";
+    qm::Image img = ReadPng(ImageFile(t));
+    ASSERT_FALSE(img.Empty()) << t.name;
+    EXPECT_EQ(img.width, t.width) << t.name;
+    EXPECT_EQ(img.height, t.height) << t.name;
+    EXPECT_GT(Covered(img, 0, 0, img.width, img.height), 0) << t.name << " is empty";
   }
 }
 
 TEST_F(DataKit, EveryNamedCellHoldsAPicture) {
-  std::vector<Image> images;
+  std::vector<qm::Image> images;
   for (const datagen::TextureInfo& t : datagen::kTextures) images.push_back(ReadPng(ImageFile(t)));
   for (const datagen::Cell& c : datagen::kCells) {
-    const Image& img = images[c.texture];
-    ASSERT_LE(c.x + c.w, img.w) << c.what;
-    ASSERT_LE(c.y + c.h, img.h) << c.what;
-    EXPECT_GT(img.Covered(c.x, c.y, c.w, c.h), c.w * c.h / 50) << c.what;
+    const qm::Image& img = images[c.texture];
+    ASSERT_LE(c.x + c.w, img.width) << c.what;
+    ASSERT_LE(c.y + c.h, img.height) << c.what;
+    EXPECT_GT(Covered(img, c.x, c.y, c.w, c.h), c.w * c.h / 50) << c.what;
   }
   // The character sheets: three rows of four facings' frames.
-  const Image& chars = images[0];
+  const qm::Image& chars = images[0];
   for (int base : {datagen::kAnimBaseMode0, datagen::kAnimBaseMode1, datagen::kAnimBaseMode2})
     for (int n = base; n < base + 12; ++n) {
       datagen::Cell c = datagen::SheetCell(0, 512, 32, 48, n, "");
-      EXPECT_GT(chars.Covered(c.x, c.y, c.w, c.h), 300) << "character cell " << n;
+      EXPECT_GT(Covered(chars, c.x, c.y, c.w, c.h), 300) << "character cell " << n;
     }
 }
 
 TEST_F(DataKit, PlatesAreOpaqueWhiteAndPadsStandOnTheirTile) {
   // The window, band, bar and fade plate take their colour from the vertices: a
   // texel that is not opaque white would show through the black fade.
-  Image map = ReadPng(ImageFile(datagen::kTextures[1]));
+  qm::Image map = ReadPng(ImageFile(datagen::kTextures[1]));
   for (int y = 48; y < 96; ++y)
-    for (int x = 0; x < 32; ++x) {
-      ASSERT_EQ(map.Alpha(x, y), 255) << x << "," << y;
-      ASSERT_TRUE(map.White(x, y)) << x << "," << y;
-    }
+    for (int x = 0; x < 32; ++x) ASSERT_EQ(map.At(x, y), 0xFFFFFFFFu) << x << "," << y;
   // A warp pad or switch stands at its tile's top-left: the 32 x 48 cell keeps its
   // art in the upper 32 pixels, or it would hang over the tile below.
-  Image chars = ReadPng(ImageFile(datagen::kTextures[0]));
+  qm::Image chars = ReadPng(ImageFile(datagen::kTextures[0]));
   for (int first : {datagen::kWarpPadCell, datagen::kSwitchCell})
     for (int n = first; n < first + 4; ++n) {
       datagen::Cell c = datagen::SheetCell(0, 512, 32, 48, n, "");
-      EXPECT_EQ(chars.Covered(c.x, c.y + 32, 32, 16), 0) << "cell " << n;
+      EXPECT_EQ(Covered(chars, c.x, c.y + 32, 32, 16), 0) << "cell " << n;
     }
 }
 
@@ -195,25 +188,23 @@ TEST_F(DataKit, ThePackageHoldsTheImagesInTableOrder) {
 #ifndef QM_PACK_TOOL
   GTEST_SKIP() << "the package tool is not part of this tree";
 #else
-  std::string cmd = std::string("\"") + QM_PACK_TOOL + "\" list \"" +
-                    (Game() / "data" / "MainData.bin").string() + "\"";
-  FILE* out = popen(cmd.c_str(), "r");
-  ASSERT_NE(out, nullptr);
-  std::string listing;
-  char buf[4096];
-  for (size_t n; (n = fread(buf, 1, sizeof buf, out)) > 0;) listing.append(buf, n);
-  ASSERT_EQ(pclose(out), 0) << cmd;
-  std::istringstream lines(listing);
-  std::string name;
-  uint64_t size = 0, offset = 0;
-  size_t i = 0;
-  while (lines >> name >> size >> offset) {
-    ASSERT_LT(i, datagen::kTextures.size());
-    const datagen::TextureInfo& t = datagen::kTextures[i++];
-    EXPECT_EQ(name, std::string(t.name) + ".png");
-    EXPECT_EQ(size, fs::file_size(ImageFile(t))) << name;
+  // Opened as the game opens it, with the key setting the game reads.
+  CArchiveReader reader;
+  reader.SetKey(PackageKeySetting());
+  ASSERT_TRUE(reader.Open((Game() / "data" / "MainData.bin").string())) << reader.LastError();
+  const std::vector<ARCHIVE_ENTRY>& entries = reader.GetEntries();
+  ASSERT_EQ(entries.size(), datagen::kTextures.size());
+  for (size_t i = 0; i < entries.size(); ++i) {
+    const datagen::TextureInfo& t = datagen::kTextures[i];
+    std::string name = std::string(t.name) + ".png";
+    EXPECT_EQ(entries[i].name, name);
+    const ARCHIVE_ENTRY* e = reader.Find(name);
+    ASSERT_NE(e, nullptr) << name;
+    qm::Image img;
+    ASSERT_TRUE(qm::DecodePng(e->data, e->size, img)) << name;
+    EXPECT_EQ(img.width, t.width) << name;
+    EXPECT_EQ(img.height, t.height) << name;
   }
-  EXPECT_EQ(i, datagen::kTextures.size());
 #endif
 }
 
@@ -236,14 +227,18 @@ TEST_F(DataKit, SoundEffectsAreShortPcmWaves) {
     for (size_t i = 44; i + 1 < b.size(); i += 2)
       peak = std::max(peak, std::abs(static_cast<int16_t>(U16(b, i))));
     EXPECT_GT(peak, 8000) << path << " is nearly silent";
+    if (qm::AudioDevice* audio = Audio()) {
+      EXPECT_NE(audio->LoadSample(path.string()), nullptr) << path;
+    }
   }
 }
 
 TEST_F(DataKit, MusicTracksAreMp3LoopsOfTwentyToSixtySeconds) {
   for (int n = 0; n < 6; ++n) {
     std::string name = "BGM" + std::to_string(n);
+    fs::path path = Game() / "music" / (name + ".mp3");
     int frames = 0;
-    double seconds = Mp3Seconds(Slurp(Game() / "music" / (name + ".mp3")), frames);
+    double seconds = Mp3Seconds(Slurp(path), frames);
     EXPECT_GT(frames, 100) << name;
     EXPECT_GE(seconds, 20) << name;
     EXPECT_LE(seconds, 60.1) << name;  // the encoder pads the last frame
@@ -252,6 +247,11 @@ TEST_F(DataKit, MusicTracksAreMp3LoopsOfTwentyToSixtySeconds) {
     ASSERT_GE(wav.size(), 44u);
     double loop = U32(wav, 40) / 4.0 / 44100;
     EXPECT_NEAR(seconds, loop, 0.1) << name;
+    if (qm::AudioDevice* audio = Audio()) {
+      std::unique_ptr<qm::MusicStream> track = audio->OpenMusic(path.string());
+      ASSERT_NE(track, nullptr) << name;
+      EXPECT_NEAR(track->GetDuration() / 1e7, loop, 0.1) << name;
+    }
   }
 }
 
@@ -259,16 +259,13 @@ TEST_F(DataKit, TheFoldersTheFontAndTheIconAreInPlace) {
   for (const char* sub : {"data", "script", "sound", "music", "font"})
     EXPECT_TRUE(fs::is_directory(Game() / sub)) << sub;
   EXPECT_EQ(fs::file_size(Game() / "font" / "PelkR04N_.TTF"), fs::file_size(QM_VL_GOTHIC));
-  std::vector<unsigned char> ico = Slurp(Game() / "exe.ico");
-  ASSERT_GE(ico.size(), 6u + 3 * 16);
-  EXPECT_EQ(U16(ico, 2), 1) << "an icon, not a cursor";
-  ASSERT_EQ(U16(ico, 4), 3);
-  for (int i = 0; i < 3; ++i) {
-    size_t e = 6 + 16 * i;
-    EXPECT_EQ(ico[e], (i + 1) * 16);
-    EXPECT_EQ(U16(ico, e + 6), 32) << "bits per pixel";
-    EXPECT_LE(U32(ico, e + 12) + U32(ico, e + 8), ico.size());
-  }
+  // The window takes the icon file's largest picture.
+  qm::Image icon;
+  ASSERT_TRUE(qm::LoadIconFile((Game() / "exe.ico").string(), icon));
+  EXPECT_EQ(icon.width, 48);
+  EXPECT_EQ(icon.height, 48);
+  EXPECT_EQ(Alpha(icon, 24, 24), 255);
+  EXPECT_EQ(Alpha(icon, 0, 0), 0);
 }
 
 }  // namespace

@@ -435,9 +435,11 @@ void DrawEventPicture(Canvas& c, const EventPicture& e) {
   }
   for (const Figure& f : e.figures) DrawFigure(c, f);
   if (e.prop == 3) {
-    Vec m{e.figures[0].x, e.figures[0].y - 30 * e.figures[0].scale};
-    SoftGlow(c, m, 60 + 120 * e.light, Hex(0xfff0c0), 0.5f + 0.4f * e.light);
-    c.Circle(m, 6 + 6 * e.light, Hex(0xffffff));
+    // A small light floats beside the figure's head.
+    const Figure& f = e.figures[0];
+    Vec m{f.x + 17 * f.scale, f.y - 44 * f.scale};
+    SoftGlow(c, m, 30 + 90 * e.light, Hex(0xfff0c0), 0.45f + 0.35f * e.light);
+    c.Circle(m, 4 + 5 * e.light, Hex(0xffffff));
   }
   if (e.prop == 6) {
     // Three photographs of the three, the centre one of this picture's figure.

@@ -67,12 +67,14 @@ struct Fx {
     Noise rng{seed};
     size_t s0 = static_cast<size_t>(start * kSampleRate);
     size_t n = static_cast<size_t>(length * kSampleRate);
-    float lp = 0, hp = 0;
+    float lp1 = 0, lp = 0, hp = 0;
     for (size_t i = 0; i < n && s0 + i < buf.size(); ++i) {
       float t = i / static_cast<float>(kSampleRate);
       float cut = c0 * std::pow(c1 / c0, t / length);
       float a = 1 - std::exp(-kTau * cut / kSampleRate);
-      lp += a * (rng.Next() - lp);
+      // Two poles: a duller, less hissing noise.
+      lp1 += a * (rng.Next() - lp1);
+      lp += a * (lp1 - lp);
       float v = lp;
       if (highpass > 0) {
         float b = 1 - std::exp(-kTau * highpass / kSampleRate);

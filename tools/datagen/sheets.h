@@ -98,18 +98,22 @@ inline constexpr int kPlayerCellH = 48;
 inline constexpr int kAnimBaseMode0 = 0;   // "M", blue cloak: frame_m
 inline constexpr int kAnimBaseMode1 = 16;  // "S", red coat: frame_s
 inline constexpr int kAnimBaseMode2 = 80;  // "K", green, tall hat: frame_k
-// Animated items; the first cells are fixed by the game's code.
+// Animated items; the first cells are fixed by the game's code. Their Item.bin
+// records: texture 0 with the first cell below and size 32,48. A warp pad or switch
+// stands at its tile's top-left corner, so its art fills the upper 32 pixels of the
+// cell and its hit box is 0,0,32,32; pickups are raised by 16 pixels by the game.
 inline constexpr int kGoalCell = 32;       // 6 frames, additive
 inline constexpr int kSpecialCell = 38;    // 6 frames, additive
-inline constexpr int kWarpPadCell = 48;    // 4 frames; pad art in the upper 32 pixels
-inline constexpr int kSwitchCell = 52;     // 4 frames; switch art in the upper 32 pixels
+inline constexpr int kWarpPadCell = 48;    // 4 frames
+inline constexpr int kSwitchCell = 52;     // 4 frames
 inline constexpr int kWarpLightCell = 56;  // (256,144): the glow over a pad, additive
 inline constexpr int kChargeCell = 64;     // 4 frames, additive
 
 // ---- Texture 13 "stage": 32 x 32 cells, 16 to a row; chip n is cell n. ----------
-// The puzzle map sheet (Map.bin texture 13). Attribute per chip: 0 floor (kind 12),
-// 1 breakable wall, 2 unbreakable wall. Item.bin records of 32 x 32 items name these
-// cells with texture 13.
+// The puzzle map sheet (Map.bin texture 13, 16 x 4 cells). Attribute per chip: 0
+// floor (kind 12), 1 breakable wall, 2 unbreakable wall; cells that are not chips
+// take 0. The 32 x 32 items below: Item.bin texture 13, size 32,32, hit box
+// 0,0,32,32, the cell number as sheet cell.
 inline constexpr int kChipDebris = 0;  // (0,0): what broken objects show; floor
 inline constexpr int kChipRubble = 1;  // (32,0): broken wall, filled hole; floor
 inline constexpr int kChipFloor = 2;   // plain floor

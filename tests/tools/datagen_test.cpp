@@ -2,7 +2,9 @@
 // back through the game's own loaders: every image at its table size with the cells
 // the game draws from, the package in table order under the game's key, effects and
 // music that the audio device decodes, music loops of the right length, the icon.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -103,26 +105,49 @@ class DataKit : public ::testing::Test {
   static fs::path root;
   static std::string skip;
 
+  // CTest runs every test in a process of its own, many at once. The first process
+  // builds the kit under a lock; the others, and later runs, use it as long as the
+  // generator and the package tool it was built with have not changed.
   static void SetUpTestSuite() {
     std::string lame = QM_LAME, font = QM_VL_GOTHIC;
     if (lame.empty() || font.empty()) {
       skip = "lame or the VL Gothic font is not installed (bash setup.sh installs both)";
       return;
     }
-    root = fs::path(::testing::TempDir()) / ("qm_datakit_" + std::to_string(getpid()));
-    fs::remove_all(root);
+    root = fs::path(QM_BINARY_DIR) / "tests" / "datakit";
+    fs::create_directories(root);
+    int lock = open((root / "lock").c_str(), O_CREAT | O_RDWR, 0644);
+    ASSERT_GE(lock, 0);
+    flock(lock, LOCK_EX);
     std::string cmd = std::string("\"") + QM_DATAGEN + "\" --game-dir \"" +
                       (root / "game").string() + "\" --work-dir \"" + (root / "work").string() +
                       "\" --lame \"" + lame + "\" --font-source \"" + font + "\"";
+    std::string stamp = ToolStamp(QM_DATAGEN);
 #ifdef QM_PACK_TOOL
     cmd += std::string(" --pack \"") + QM_PACK_TOOL + "\"";
+    stamp += ToolStamp(QM_PACK_TOOL);
 #else
     cmd += " --only folders,images,sounds,music,icon,font";
 #endif
-    ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
+    std::ifstream old(root / "stamp");
+    std::string built((std::istreambuf_iterator<char>(old)), {});
+    bool ok = true;
+    if (built != stamp) {
+      fs::remove(root / "stamp");
+      fs::remove_all(root / "game");
+      fs::remove_all(root / "work");
+      ok = std::system(cmd.c_str()) == 0;
+      if (ok) std::ofstream(root / "stamp") << stamp;
+    }
+    flock(lock, LOCK_UN);
+    close(lock);
+    ASSERT_TRUE(ok) << cmd;
   }
-  static void TearDownTestSuite() {
-    if (!root.empty()) fs::remove_all(root);
+  static std::string ToolStamp(const fs::path& tool) {
+    std::error_code ec;
+    auto time = fs::last_write_time(tool, ec).time_since_epoch().count();
+    return tool.string() + " " + std::to_string(fs::file_size(tool, ec)) + " " +
+           std::to_string(time) + "\n";
   }
   void SetUp() override {
     if (skip.empty()) return;

@@ -1,8 +1,11 @@
 #include "engine/font_tex.h"
 
 #include <cstring>
+#include <memory>
+#include <string>
 
 #include "platform/cp932.h"
+#include "platform/log.h"
 
 SFontRecord MakeFontRecord(int kind, int size) {
   SFontRecord r;
@@ -53,4 +56,43 @@ void WriteGlyphTexels(const qm::GlyphOutline& glyph, int ascent, uint32_t* texel
       texels[y * pitch + x] = (alpha << 24) | 0x00FFFFFFu;
     }
   }
+}
+
+CFontTex::CFontTex(qm::Device* device, int size, const char* character, int kind)
+    : CTexture(device), Size(size) {
+  SurfaceWidth = SurfaceHeight = ImageWidth = ImageHeight = size;
+  SFontRecord record = MakeFontRecord(kind, size);
+  std::unique_ptr<qm::Font> font = qm::CreateFont({record.Face, record.Height, record.Weight});
+  if (!font) return;
+  unsigned code = GlyphCode(character);
+  TextMetrics = font->GetTextMetrics();
+  qm::GlyphOutline glyph;
+  if (!font->GetGlyphOutline(code, glyph)) return;
+  GlyphMetrics = glyph.Metrics;
+
+  int width = GlyphMetrics.CellIncX;
+  int height = TextMetrics.Height;
+  if (Device == nullptr || width <= 0 || height <= 0) return;
+  // Managed, not device memory: text on screen never holds up a device reset.
+  if (!Device->CreateTexture(width, height, 1, 0, qm::Format::A8R8G8B8, qm::Pool::Managed,
+                             &Texture)) {
+    qm::LogLine("text: no texture for a glyph of size " + std::to_string(size));
+    Texture = nullptr;
+    return;
+  }
+  qm::LockedRect locked;
+  if (!Texture->LockRect(0, &locked, qm::kLockDiscard) && !Texture->LockRect(0, &locked, 0)) return;
+  WriteGlyphTexels(glyph, TextMetrics.Ascent, static_cast<uint32_t*>(locked.bits), locked.pitch / 4,
+                   width, height);
+  Texture->UnlockRect(0);
+}
+
+void CFontTex::Draw(const SQuadCorner& topLeft, const SQuadCorner& topRight,
+                    const SQuadCorner& bottomLeft, const SQuadCorner& bottomRight) {
+  if (Device == nullptr || Texture == nullptr) return;
+  SetModulateStage();
+  Device->SetRenderState(qm::RenderState::AlphaBlendEnable, 1);
+  Device->SetRenderState(qm::RenderState::SrcBlend, qm::kBlendSrcAlpha);
+  Device->SetRenderState(qm::RenderState::DestBlend, qm::kBlendInvSrcAlpha);
+  ::DrawQuad(Device, topLeft, topRight, bottomLeft, bottomRight);
 }

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 
+#include "engine/texture.h"
 #include "platform/glyph.h"
 
 // The record every glyph font is made from; only the face and the height shape the
@@ -45,3 +46,25 @@ inline uint8_t GlyphAlpha(uint8_t level) {
 // x, ascent - origin y). Texels outside the texture are skipped.
 void WriteGlyphTexels(const qm::GlyphOutline& glyph, int ascent, uint32_t* texels, int pitch,
                       int width, int height);
+
+class CFontTex : public CTexture {
+ public:
+  // character points at one byte, or two when the first is a lead byte. Its texture
+  // holds the glyph's whole cell: the cell increment wide, the font's height tall.
+  CFontTex(qm::Device* device, int size, const char* character, int kind);
+  ~CFontTex() override = default;
+
+  // Corners top-left, top-right, bottom-left, bottom-right; the vertex colour tints
+  // and fades the glyph. Leaves alpha blending on.
+  void Draw(const SQuadCorner& topLeft, const SQuadCorner& topRight, const SQuadCorner& bottomLeft,
+            const SQuadCorner& bottomRight);
+
+  const qm::TextMetrics& GetTextMetrics() const { return TextMetrics; }
+  const qm::GlyphMetrics& GetGlyphMetrics() const { return GlyphMetrics; }
+  int GetSize() const { return Size; }
+
+ private:
+  qm::TextMetrics TextMetrics;
+  qm::GlyphMetrics GlyphMetrics;
+  int32_t Size;
+};

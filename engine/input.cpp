@@ -40,12 +40,12 @@ CInput::~CInput() {
 
 bool CInput::Init(const void* window) {
   Release();
-  DirectInput = qm::CreateInputSystem();
-  if (!DirectInput) {
+  System = qm::CreateInputSystem();
+  if (!System) {
     qm::LogLine("input: no input system; keys and joystick are not read");
     return false;
   }
-  Keyboard = DirectInput->CreateKeyboard();
+  Keyboard = System->CreateKeyboard();
   if (Keyboard) {
     if (!SetUpDevice(*Keyboard, window)) {
       qm::LogLine("input: the keyboard cannot be set up");
@@ -54,7 +54,7 @@ bool CInput::Init(const void* window) {
     }
     Keyboard->Acquire();
   }
-  Joystick = DirectInput->CreateJoystick();
+  Joystick = System->CreateJoystick();
   if (!Joystick) return true;
   if (!SetUpDevice(*Joystick, window)) {
     qm::LogLine("input: the joystick cannot be set up");
@@ -74,7 +74,7 @@ void CInput::Release() {
     Joystick->Unacquire();
     Joystick.reset();
   }
-  DirectInput.reset();
+  System.reset();
 }
 
 void CInput::Poll() {

@@ -108,7 +108,7 @@ class CInput {
  private:
   uint8_t KeyboardState[qm::KeyboardStateSize];
   qm::JoystickState JoyState;
-  std::unique_ptr<qm::InputSystem> DirectInput;
+  std::unique_ptr<qm::InputSystem> System;
   std::unique_ptr<qm::InputDevice> Keyboard;
   std::unique_ptr<qm::InputDevice> Joystick;
   SKeyState KeyState;

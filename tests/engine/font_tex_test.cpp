@@ -7,6 +7,8 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/fake_gfx.h"
+
 namespace {
 
 TEST(FontTex, GlyphCodes) {
@@ -131,6 +133,135 @@ TEST(FontTex, ARealGlyphFillsItsCell) {
   EXPECT_GT(covered, 60);
   EXPECT_GT(opaque, 20);
   EXPECT_LT(covered, w * h / 2);
+}
+
+}  // namespace
+
+namespace {
+
+class FontTexDevice : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    params.backBufferWidth = 640;
+    params.backBufferHeight = 480;
+    ASSERT_TRUE(system.CreateDevice(0, qm::DeviceType::Hal, qm::VertexProcessing::Mixed, nullptr,
+                                    params, &device));
+  }
+  void TearDown() override { qm::SafeRelease(device); }
+
+  std::vector<uint32_t> Texels(const CFontTex& glyph, int& w, int& h) {
+    qm::SurfaceDesc desc;
+    glyph.GetTexture()->GetLevelDesc(0, desc);
+    w = desc.width;
+    h = desc.height;
+    qm::LockedRect locked;
+    EXPECT_TRUE(glyph.GetTexture()->LockRect(0, &locked, qm::kLockReadOnly));
+    std::vector<uint32_t> out;
+    for (int y = 0; y < h; ++y) {
+      const uint32_t* row = reinterpret_cast<const uint32_t*>(
+          static_cast<const char*>(locked.bits) + y * locked.pitch);
+      out.insert(out.end(), row, row + w);
+    }
+    glyph.GetTexture()->UnlockRect(0);
+    return out;
+  }
+
+  qm::FakeGraphicsSystem system;
+  qm::PresentParameters params;
+  qm::Device* device = nullptr;
+};
+
+TEST_F(FontTexDevice, RealGlyphsFillManagedTexturesOfTheirCell) {
+  if (access(qm::FontFilePath(qm::FontFace::Gothic).c_str(), R_OK) != 0) {
+    const char* ci = std::getenv("CI");
+    if (ci && std::strcmp(ci, "true") == 0) FAIL() << "the gothic font is missing";
+    GTEST_SKIP() << "the gothic font is missing";
+  }
+  CFontTex a(device, 24, "あ", 0);
+  CFontTex latin(device, 24, "A_", 0);
+  CFontTex space(device, 24, " _", 0);
+  for (const CFontTex* g : {&a, &latin, &space}) {
+    ASSERT_NE(g->GetTexture(), nullptr);
+    EXPECT_EQ(g->GetTexture()->GetPool(), qm::Pool::Managed);
+    EXPECT_EQ(g->GetWidth(), 24);
+    EXPECT_EQ(g->GetImageHeight(), 24);
+    EXPECT_EQ(g->GetSize(), 24);
+    EXPECT_EQ(g->GetTextMetrics().Height, 24);
+  }
+  int w, h;
+  std::vector<uint32_t> texels = Texels(a, w, h);
+  EXPECT_EQ(w, 24);
+  EXPECT_EQ(h, 24);
+  int covered = 0;
+  for (uint32_t t : texels) covered += (t >> 24) != 0;
+  EXPECT_GT(covered, 60);
+  Texels(latin, w, h);
+  EXPECT_EQ(w, 12);
+  for (uint32_t t : Texels(space, w, h)) EXPECT_EQ(t >> 24, 0u);
+  EXPECT_EQ(w, 12);
+
+  // Glyphs on screen hold up no reset.
+  EXPECT_EQ(device->BlockingReferenceCount(), 0u);
+  qm::PresentParameters again = params;
+  EXPECT_TRUE(device->Reset(again));
+  EXPECT_NE(a.GetTexture(), nullptr);
+}
+
+TEST_F(FontTexDevice, FacesAndFailures) {
+  qm::FakeGlyphs fake;
+  fake.Metrics.Height = 16;
+  fake.Metrics.Ascent = 14;
+  fake.Glyph.Metrics.CellIncX = 16;
+  qm::UseFakeGlyphs(&fake);
+  {
+    const int kinds[] = {0, 1, 2, 3, -1};
+    const qm::FontFace faces[] = {qm::FontFace::Gothic, qm::FontFace::Mincho, qm::FontFace::Game,
+                                  qm::FontFace::Gothic, qm::FontFace::Gothic};
+    for (int k : kinds) {
+      CFontTex g(device, 16, "\x82\xA0", k);
+      EXPECT_NE(g.GetTexture(), nullptr);
+    }
+    ASSERT_EQ(fake.Requests.size(), 5u);
+    for (size_t i = 0; i < 5; ++i) {
+      EXPECT_EQ(fake.Requests[i].Face, faces[i]) << kinds[i];
+      EXPECT_EQ(fake.Requests[i].Height, 16);
+      EXPECT_EQ(fake.Requests[i].Weight, 500);
+    }
+    EXPECT_EQ(fake.Codes.back(), 0x82A0u);
+
+    fake.Fail = true;
+    CFontTex failed(device, 16, "A", 0);
+    EXPECT_EQ(failed.GetTexture(), nullptr) << "no glyph: no texture";
+    EXPECT_EQ(failed.GetWidth(), 16);
+    fake.Fail = false;
+    fake.NoFont = true;
+    CFontTex noFont(device, 16, "A", 0);
+    EXPECT_EQ(noFont.GetTexture(), nullptr);
+    fake.NoFont = false;
+    fake.Glyph.Metrics.CellIncX = 0;
+    CFontTex noCell(device, 16, "A", 0);
+    EXPECT_EQ(noCell.GetTexture(), nullptr);
+    CFontTex noDevice(nullptr, 16, "A", 0);
+    EXPECT_EQ(noDevice.GetTexture(), nullptr);
+
+    // Drawing: modulated by the vertex colour, alpha-blended, left on.
+    int draws = device->DrawCount();
+    noCell.Draw({0, 0, 0xFFFFFFFF, 0, 0}, {16, 0, 0xFFFFFFFF, 1, 0}, {0, 16, 0xFFFFFFFF, 0, 1},
+                {16, 16, 0xFFFFFFFF, 1, 1});
+    EXPECT_EQ(device->DrawCount(), draws) << "a glyph without a texture draws nothing";
+    fake.Glyph.Metrics.CellIncX = 8;
+    CFontTex g(device, 16, "A", 0);
+    g.Draw({0, 0, 0x80FF0000, 0, 0}, {8, 0, 0x80FF0000, 1, 0}, {0, 16, 0x80FF0000, 0, 1},
+           {8, 16, 0x80FF0000, 1, 1});
+    EXPECT_EQ(device->DrawCount(), draws + 1);
+    EXPECT_EQ(device->GetTexture(0), g.GetTexture());
+    EXPECT_EQ(device->GetRenderState(qm::RenderState::AlphaBlendEnable), 1u);
+    EXPECT_EQ(device->GetRenderState(qm::RenderState::SrcBlend), qm::kBlendSrcAlpha);
+    EXPECT_EQ(device->GetRenderState(qm::RenderState::DestBlend), qm::kBlendInvSrcAlpha);
+    EXPECT_EQ(device->GetTextureStageState(0, qm::TextureStageState::ColorOp), qm::kTopModulate);
+    EXPECT_EQ(device->GetTextureStageState(0, qm::TextureStageState::AlphaOp), qm::kTopModulate);
+  }
+  qm::UseFakeGlyphs(nullptr);
 }
 
 }  // namespace

@@ -42,8 +42,11 @@ bool FakeClock::QueryPerformanceCounter(int64_t& c) {
   if (!scriptedCounter.empty()) {
     counter = scriptedCounter.front();
     scriptedCounter.pop_front();
+    c = counter;
+    return true;
   }
   c = counter;
+  counter += stepPerQuery;
   return true;
 }
 

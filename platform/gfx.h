@@ -114,6 +114,8 @@ enum class VertexProcessing : uint32_t { Mixed, Hardware, Software };
 enum class DeviceState : uint32_t { Ok, Lost, NotReset };
 
 constexpr int kMaxTextureStages = 8;
+// No surface is larger than this on either side.
+constexpr int kMaxSurfaceSide = 16384;
 constexpr int kMaxLights = 8;
 
 struct Matrix {

@@ -66,8 +66,6 @@ void main() {
 }
 )";
 
-constexpr GLsizeiptr kRingBytes = 4 << 20;
-
 GLenum BlendOf(uint32_t b) {
   switch (b) {
     case kBlendZero:
@@ -193,7 +191,6 @@ class GlDevice : public Device {
     glBindVertexArray(vao_);
     glGenBuffers(1, &ring_);
     glBindBuffer(GL_ARRAY_BUFFER, ring_);
-    glBufferData(GL_ARRAY_BUFFER, kRingBytes, nullptr, GL_STREAM_DRAW);
     glGenFramebuffers(1, &fbo_);
     glGenFramebuffers(1, &presentFbo_);
     glGenSamplers(1, &sampler_);
@@ -231,14 +228,16 @@ class GlDevice : public Device {
     glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D,
                            backBuffer_->handle, 0);
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
-    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-    glClearColor(0, 0, 0, 1);
-    glClear(GL_COLOR_BUFFER_BIT);
     if (dw > 0 && dh > 0 && bw > 0 && bh > 0) {
       // Keep the picture's shape; whole window height or width, bars on the other sides.
       double scale = std::min(static_cast<double>(dw) / bw, static_cast<double>(dh) / bh);
       int w = static_cast<int>(bw * scale), h = static_cast<int>(bh * scale);
       int x0 = (dw - w) / 2, y0 = (dh - h) / 2;
+      if (w != dw || h != dh) {
+        glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+        glClearColor(0, 0, 0, 1);
+        glClear(GL_COLOR_BUFFER_BIT);
+      }
       // Targets hold row 0 at the top; the window's first row is its bottom one.
       glBlitFramebuffer(0, 0, bw, bh, x0, y0 + h, x0 + w, y0, GL_COLOR_BUFFER_BIT, GL_NEAREST);
     }
@@ -370,19 +369,10 @@ class GlDevice : public Device {
     Enter();
     ApplyStates();
     GLsizeiptr bytes = static_cast<GLsizeiptr>(count) * stride;
-    if (bytes > kRingBytes) return;
-    if (ringOffset_ + bytes > kRingBytes) {
-      glBufferData(GL_ARRAY_BUFFER, kRingBytes, nullptr, GL_STREAM_DRAW);
-      ringOffset_ = 0;
-    }
-    void* dst = glMapBufferRange(GL_ARRAY_BUFFER, ringOffset_, bytes,
-                                 GL_MAP_WRITE_BIT | GL_MAP_UNSYNCHRONIZED_BIT |
-                                     GL_MAP_INVALIDATE_RANGE_BIT);
-    if (!dst) return;
-    std::memcpy(dst, vertices, static_cast<size_t>(bytes));
-    glUnmapBuffer(GL_ARRAY_BUFFER);
-    uintptr_t base = static_cast<uintptr_t>(ringOffset_);
-    ringOffset_ += (bytes + 15) & ~GLsizeiptr{15};
+    // Fresh storage for every draw: software GL copies a whole busy buffer on a mapped
+    // write, while a small new store costs next to nothing.
+    glBufferData(GL_ARRAY_BUFFER, bytes, vertices, GL_STREAM_DRAW);
+    uintptr_t base = 0;
 
     uint32_t fvf = fvf_;
     glEnableVertexAttribArray(0);
@@ -554,7 +544,6 @@ class GlDevice : public Device {
   GLint maxTextureSize_ = 0;
   GLuint program_ = 0, vao_ = 0, ring_ = 0, fbo_ = 0, presentFbo_ = 0, sampler_ = 0;
   GLint uTargetSize_ = -1, uHasTexture_ = -1, uColorOp_ = -1, uAlphaOp_ = -1;
-  GLsizeiptr ringOffset_ = 0;
   bool swapIntervalAccepted_ = false;
   bool reportedIncomplete_ = false;
   GLuint attachedColor_ = 0, attachedDepth_ = 0, boundTexture_ = 0;

@@ -49,9 +49,9 @@ BenchGame& Game() {
     g->sprite = std::make_unique<CTexture>(d, &e);
     std::mt19937 random(1);
     for (int i = 0; i < 500; ++i) {
-      g->positions.push_back(SQuadCorner{static_cast<float>(random() % 608),
-                                         static_cast<float>(random() % 448),
-                                         static_cast<uint32_t>(0xFF000000u | (random() & 0xFFFFFF)), 0, 0});
+      g->positions.push_back(
+          SQuadCorner{static_cast<float>(random() % 608), static_cast<float>(random() % 448),
+                      static_cast<uint32_t>(0xFF000000u | (random() & 0xFFFFFF)), 0, 0});
     }
     return g;
   }();

@@ -127,8 +127,8 @@ void CGraphicsDevice::SetLight(int index, int type, float x, float y, float z, f
   light.diffuse = {r, g, b, a};
   light.position = {x, y, z};
   float length = std::sqrt(dx * dx + dy * dy + dz * dz);
-  light.direction = length > 0 ? qm::Vector3{dx / length, dy / length, dz / length}
-                               : qm::Vector3{0, 0, 0};
+  light.direction =
+      length > 0 ? qm::Vector3{dx / length, dy / length, dz / length} : qm::Vector3{0, 0, 0};
   light.range = range;
   Device->SetLight(index, light);
   Device->LightEnable(index, true);

@@ -61,8 +61,8 @@ void FakeClock::Advance(double seconds) {
 }
 
 int64_t FakeClock::CounterAfterTicks(double ticksAhead, double ticksPerSecond) const {
-  return counter +
-         static_cast<int64_t>(std::llround(ticksAhead / ticksPerSecond * static_cast<double>(frequency)));
+  return counter + static_cast<int64_t>(
+                       std::llround(ticksAhead / ticksPerSecond * static_cast<double>(frequency)));
 }
 
 }  // namespace qm

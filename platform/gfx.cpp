@@ -131,8 +131,7 @@ bool Texture::UnlockRect(int level) {
   return true;
 }
 
-VertexBuffer::VertexBuffer(Device* device, uint32_t length, uint32_t usage, uint32_t fvf,
-                           Pool pool)
+VertexBuffer::VertexBuffer(Device* device, uint32_t length, uint32_t usage, uint32_t fvf, Pool pool)
     : Resource(device, ResourceType::VertexBuffer, pool, true),
       data_(length, 0),
       usage_(usage),
@@ -449,12 +448,13 @@ bool Device::CreateTextureWithStorage(int width, int height, int storageWidth, i
   return MakeTexture(width, height, storageWidth, storageHeight, 0, format, pool, out);
 }
 
-bool Device::MakeTexture(int width, int height, int storageWidth, int storageHeight,
-                         uint32_t usage, Format format, Pool pool, Texture** out) {
+bool Device::MakeTexture(int width, int height, int storageWidth, int storageHeight, uint32_t usage,
+                         Format format, Pool pool, Texture** out) {
   if (!out) return false;
   *out = nullptr;
   if (width <= 0 || height <= 0 || storageWidth <= 0 || storageHeight <= 0 ||
-      storageWidth > width || storageHeight > height || width > kMaxSurfaceSide || height > kMaxSurfaceSide)
+      storageWidth > width || storageHeight > height || width > kMaxSurfaceSide ||
+      height > kMaxSurfaceSide)
     return false;
   if (format == Format::Unknown) format = Format::A8R8G8B8;
   if (format != Format::A8R8G8B8 && format != Format::X8R8G8B8) return false;
@@ -477,7 +477,8 @@ bool Device::CreateDepthStencilSurface(int width, int height, Format format, int
                                        Surface** out) {
   if (!out) return false;
   *out = nullptr;
-  if (width <= 0 || height <= 0 || width > kMaxSurfaceSide || height > kMaxSurfaceSide || format != Format::D16)
+  if (width <= 0 || height <= 0 || width > kMaxSurfaceSide || height > kMaxSurfaceSide ||
+      format != Format::D16)
     return false;
   SurfaceDesc desc;
   desc.format = format;

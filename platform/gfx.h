@@ -322,8 +322,8 @@ class Device : public Unknown {
   // reports (width, height): the picture loader's rounded-up size.
   bool CreateTextureWithStorage(int width, int height, int storageWidth, int storageHeight,
                                 Format format, Pool pool, Texture** out);
-  bool CreateDepthStencilSurface(int width, int height, Format format, int multiSample,
-                                 int quality, bool discard, Surface** out);
+  bool CreateDepthStencilSurface(int width, int height, Format format, int multiSample, int quality,
+                                 bool discard, Surface** out);
   bool CreateVertexBuffer(uint32_t length, uint32_t usage, uint32_t fvf, Pool pool,
                           VertexBuffer** out);
 

@@ -155,7 +155,7 @@ TEST(MainLoop, RefreshRateEqualToTheTickRateMakesEveryPassDue) {
 
 TEST(MainLoop, WithoutARetraceRateThePassWaitsForAWholeTick) {
   FakeRig rig;
-  rig.graphics.swapIntervalAccepted = false;  // a present that does not wait
+  rig.graphics.swapIntervalAccepted = false;           // a present that does not wait
   rig.clock.stepPerQuery = rig.clock.frequency / 240;  // a quarter tick per pass
   ProbeGame game(rig.Setup());
   EXPECT_EQ(game.Graphics->GetRefreshRate(), 0);
@@ -268,11 +268,11 @@ TEST(MainLoop, TheOtherAcceleratorsAndTheCloseButton) {
   ProbeGame game(rig.Setup());
   game.ConfirmQuit = 0;
   int boxes = 0;
-  qm::ScopedMessageBoxHandler handler([&](qm::Window*, const std::string&, const std::string&,
-                                          qm::MessageBoxButtons) {
-    ++boxes;
-    return qm::MessageBoxResult::Ok;
-  });
+  qm::ScopedMessageBoxHandler handler(
+      [&](qm::Window*, const std::string&, const std::string&, qm::MessageBoxButtons) {
+        ++boxes;
+        return qm::MessageBoxResult::Ok;
+      });
   rig.windows.PostMessage(game.Window, qm::kMsgKeyDown, qm::kKeyReturn, qm::kModAlt);
   rig.windows.PostMessage(game.Window, qm::kMsgKeyDown, qm::kKeyF1, 0);
   rig.windows.PostMessage(game.Window, qm::kMsgKeyDown, qm::kKeyF1, qm::kModShift);

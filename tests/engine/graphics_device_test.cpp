@@ -21,8 +21,8 @@ struct DeviceRig {
 
   DeviceRig() {
     windows.RegisterClass(qm::WindowClass{"DeviceTest", qm::DefWindowProc, {}});
-    window = windows.CreateWindow("DeviceTest", "DeviceTest",
-                                  qm::kStyleVisible | qm::kStyleCaption, 0, 0, 640, 480);
+    window = windows.CreateWindow("DeviceTest", "DeviceTest", qm::kStyleVisible | qm::kStyleCaption,
+                                  0, 0, 640, 480);
   }
 };
 

@@ -303,3 +303,26 @@ TEST_F(Pixels, ResetKeepsDrawing) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Pixels, FullScreenKeepsTheAskedForBackBufferAndComesBack) {
+  qm::SafeRelease(targetSurface_);
+  graphics_->SetFullScreen(true);
+  graphics_->SetRefreshRate(60);
+  ASSERT_TRUE(graphics_->Reset());
+  EXPECT_EQ(graphics_->GetWidth(), 640);
+  EXPECT_EQ(graphics_->GetHeight(), 480);
+  EXPECT_TRUE(window_->IsFullScreen());
+  graphics_->Clear(0xFF00FF00);
+  EXPECT_TRUE(graphics_->Present());
+  graphics_->SetFullScreen(false);
+  ASSERT_TRUE(graphics_->Reset());
+  EXPECT_FALSE(window_->IsFullScreen());
+  int w = 0, h = 0;
+  window_->GetClientSize(w, h);
+  EXPECT_EQ(w, 640);
+  EXPECT_EQ(h, 480);
+}
+
+}  // namespace

@@ -19,8 +19,8 @@ struct Rig {
     window = windows.CreateWindow("GfxTest", "GfxTest", qm::kStyleVisible, 0, 0, 320, 240);
     params.deviceWindow = window.get();
     params.enableAutoDepthStencil = true;
-    graphics.CreateDevice(0, qm::DeviceType::Hal, qm::VertexProcessing::Mixed, window.get(),
-                          params, &device);
+    graphics.CreateDevice(0, qm::DeviceType::Hal, qm::VertexProcessing::Mixed, window.get(), params,
+                          &device);
   }
   ~Rig() { qm::SafeRelease(device); }
   bool Reset() {
@@ -116,8 +116,8 @@ TEST(DeviceReset, ResetRestoresDefaultStates) {
 TEST(DeviceObjects, OutliveTheirDeviceAsEmptyShells) {
   Rig rig;
   qm::Texture* texture = nullptr;
-  ASSERT_TRUE(rig.device->CreateTexture(8, 8, 1, 0, qm::Format::A8R8G8B8, qm::Pool::Managed,
-                                        &texture));
+  ASSERT_TRUE(
+      rig.device->CreateTexture(8, 8, 1, 0, qm::Format::A8R8G8B8, qm::Pool::Managed, &texture));
   qm::SafeRelease(rig.device);
   EXPECT_EQ(texture->GetDevice(), nullptr);
   qm::LockedRect locked;
@@ -147,8 +147,8 @@ TEST(DeviceDraws, BadCallsFailWithoutReadingOutsideTheirData) {
   qm::Texture* t = nullptr;
   EXPECT_FALSE(d->CreateTexture(0, 16, 1, 0, qm::Format::A8R8G8B8, qm::Pool::Managed, &t));
   EXPECT_FALSE(d->CreateTexture(1 << 20, 16, 1, 0, qm::Format::A8R8G8B8, qm::Pool::Managed, &t));
-  EXPECT_FALSE(
-      d->CreateTexture(16, 16, 1, qm::kUsageRenderTarget, qm::Format::A8R8G8B8, qm::Pool::Managed, &t));
+  EXPECT_FALSE(d->CreateTexture(16, 16, 1, qm::kUsageRenderTarget, qm::Format::A8R8G8B8,
+                                qm::Pool::Managed, &t));
   EXPECT_EQ(t, nullptr);
   qm::SafeRelease(vb);
 }

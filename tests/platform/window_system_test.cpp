@@ -2,8 +2,8 @@
 
 #include "platform/cp932.h"
 #include "platform/fake_window.h"
-#include "platform/icon.h"
 #include "platform/file.h"
+#include "platform/icon.h"
 #include "platform/log.h"
 #include "platform/message_box.h"
 #include "platform/png.h"
@@ -94,7 +94,10 @@ TEST(MessageBox, HeadlessRunsLogAndAnswerOk) {
 TEST(Cp932, ConvertsGameTextAndMarksBadBytes) {
   // The literal is CP932 bytes at run time.
   EXPECT_EQ(std::string("あ"), "\x82\xA0");
-  EXPECT_EQ(qm::Cp932ToUtf8("\x82\xA0" "A"), "\xE3\x81\x82" "A");
+  EXPECT_EQ(qm::Cp932ToUtf8("\x82\xA0"
+                            "A"),
+            "\xE3\x81\x82"
+            "A");
   EXPECT_EQ(qm::Cp932ToUtf8("\x82"), "?");
   EXPECT_EQ(qm::Cp932ToUtf8(std::string("\x85\x40x", 3)).back(), 'x');
 }

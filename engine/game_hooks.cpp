@@ -1,19 +1,26 @@
-// The links from the application frame to modules built elsewhere. Each is one call
-// to wire in: the input object (engine/input.h) and the settings reader
-// (platform/profile.h).
+// The application frame's links to the input and the settings file, kept apart from
+// the loop so that each can be replaced in tests.
 #include "engine/game_app.h"
+#include "engine/input.h"
+#include "platform/input.h"
+#include "platform/profile.h"
+#include "platform/window.h"
 
-CInput* CGameCreateInput(CGame&) {
-  // To wire: return new CInput(...) initialised for game.Window, the failure ignored.
-  return nullptr;
+CInput* CGameCreateInput(CGame& game) {
+  if (qm::Window* window = game.Window) {
+    qm::SetForegroundQuery([window] { return window->IsForeground(); });
+  }
+  auto* input = new CInput;
+  input->Init(game.Window);  // a missing device is no error: its keys read as up
+  return input;
 }
 
 void CGameDeleteInput(CInput* input) {
-  // To wire: delete input;
-  (void)input;
+  delete input;
+  qm::SetForegroundQuery(nullptr);
 }
 
-bool CGameReadConfigInt(const std::string&, const char*, const char*, int32_t&) {
-  // To wire: the 4-byte private-profile struct read of platform/profile.h.
-  return false;
+bool CGameReadConfigInt(const std::string& path, const char* section, const char* key,
+                        int32_t& value) {
+  return qm::ReadProfileInt(path, section, key, value);
 }

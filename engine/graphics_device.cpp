@@ -63,6 +63,10 @@ bool CGraphicsDevice::Reset() {
         {qm::DeviceType::Hal, qm::VertexProcessing::Software},
         {qm::DeviceType::Ref, qm::VertexProcessing::Software},
     };
+    if (!Window) {
+      qm::LogLine("no drawing device without a window");
+      return false;
+    }
     for (const auto& mode : order) {
       qm::PresentParameters attempt = params;
       if (Direct3D->CreateDevice(0, mode.type, mode.processing, Window, attempt, &Device)) break;

@@ -1,12 +1,22 @@
-// Shift-JIS (CP932) to UTF-8 at the operating-system boundary: window captions and
-// message boxes. The game's own strings stay CP932 bytes everywhere else.
+// Shift-JIS as the game stores its text (Windows code page 932, whose extra
+// characters plain SHIFT_JIS rejects), converted only where text leaves the game:
+// glyph lookup, and text handed to the operating system.
 #pragma once
 
 #include <string>
 
 namespace qm {
 
-// Bytes that are not CP932 become '?'; never fails.
+// The character of one Shift-JIS code: a byte value below 0x100, or lead byte × 256
+// + trail byte. False when the code is no character of the code page.
+bool Cp932CodeToUnicode(unsigned code, char32_t& out);
+
+// Shift-JIS bytes as UTF-8; a byte sequence that is no character becomes U+FFFD.
 std::string Cp932ToUtf8(const std::string& text);
+
+// Whether byte opens a double-byte character (0x81..0x9F, 0xE0..0xFC).
+inline bool IsCp932LeadByte(unsigned char byte) {
+  return (byte >= 0x81 && byte <= 0x9F) || (byte >= 0xE0 && byte <= 0xFC);
+}
 
 }  // namespace qm

@@ -87,7 +87,7 @@ bool FakeGraphicsSystem::CreateDevice(int, DeviceType type, VertexProcessing pro
   if (!out) return false;
   *out = nullptr;
   attempts.emplace_back(type, processing);
-  if (!window || refused.count(Mode{type, processing})) return false;
+  if (refused.count(Mode{type, processing})) return false;
   if (params.backBufferWidth <= 0 || params.backBufferHeight <= 0) {
     int w = 0, h = 0;
     if (window) window->GetClientSize(w, h);
@@ -95,7 +95,7 @@ bool FakeGraphicsSystem::CreateDevice(int, DeviceType type, VertexProcessing pro
     if (params.backBufferHeight <= 0) params.backBufferHeight = std::max(h, 1);
   }
   requests.push_back(params);
-  window->SetFullScreen(!params.windowed);
+  if (window) window->SetFullScreen(!params.windowed);
   auto* device = new FakeDevice(*this, params);
   if (!device->Start()) {
     device->Release();

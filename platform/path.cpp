@@ -74,7 +74,8 @@ std::string ResolveGamePath(const std::string& folder, const std::string& gamePa
   size_t pos = 0;
   while (pos <= rest.size()) {
     size_t slash = rest.find('/', pos);
-    std::string part = rest.substr(pos, slash == std::string::npos ? std::string::npos : slash - pos);
+    std::string part =
+        rest.substr(pos, slash == std::string::npos ? std::string::npos : slash - pos);
     pos = slash == std::string::npos ? rest.size() + 1 : slash + 1;
     if (part.empty()) continue;
     std::string next = current + part;

@@ -72,7 +72,7 @@ TEST(CGameConstruction, OpensTheWindowClearsAndPresentsOnce) {
     EXPECT_EQ(device->PresentCount(), 1);
     // Construction calls only the frame's own hooks.
     EXPECT_EQ(game.lost + game.resets, 0);
-    EXPECT_EQ(game.Input, nullptr);
+    EXPECT_NE(game.Input, nullptr);
   }
   EXPECT_EQ(window_map.size(), before);
 }

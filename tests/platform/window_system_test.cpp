@@ -98,7 +98,7 @@ TEST(Cp932, ConvertsGameTextAndMarksBadBytes) {
                             "A"),
             "\xE3\x81\x82"
             "A");
-  EXPECT_EQ(qm::Cp932ToUtf8("\x82"), "?");
+  EXPECT_EQ(qm::Cp932ToUtf8("\x82"), "\xEF\xBF\xBD");
   EXPECT_EQ(qm::Cp932ToUtf8(std::string("\x85\x40x", 3)).back(), 'x');
 }
 

@@ -1,0 +1,111 @@
+#include "engine/sound.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "platform/log.h"
+#include "platform/path.h"
+
+CSoundLoader* g_soundLoader = nullptr;
+
+CSoundLoader::CSoundLoader() : Loader(qm::GetAudioDevice()), Users(0) {}
+
+CSoundLoader::~CSoundLoader() { Loader = nullptr; }
+
+// --- CSoundEffect ---
+
+CSoundEffect::CSoundEffect(const std::string& path) { Load(path, nullptr, false); }
+
+CSoundEffect::CSoundEffect(const std::string& path, CArchiveReader* reader) {
+  Load(path, reader ? reader->Find(path) : nullptr, reader != nullptr);
+}
+
+void CSoundEffect::Load(const std::string& path, const ARCHIVE_ENTRY* entry, bool fromPackage) {
+  Segment.reset();
+  Memory.reset();
+  if (g_soundLoader == nullptr) g_soundLoader = new CSoundLoader;
+  ++g_soundLoader->Users;
+  qm::AudioDevice* loader = g_soundLoader->Loader;
+  if (loader == nullptr) return;
+  if (fromPackage) {
+    if (entry == nullptr) {
+      qm::LogLine("sound: " + path + " is not in the data package");
+      return;
+    }
+    if (entry->size > 0 && entry->data == nullptr) {
+      qm::LogLine("sound: the package entry " + path + " holds no data");
+      return;
+    }
+    Memory.reset(new unsigned char[entry->size > 0 ? entry->size : 1]);
+    if (entry->size > 0) std::memcpy(Memory.get(), entry->data, entry->size);
+    Segment = loader->LoadSample(Memory.get(), entry->size);
+  } else {
+    Segment = loader->LoadSample(qm::ResolveGamePath("", path));
+  }
+}
+
+CSoundEffect::~CSoundEffect() {
+  Segment.reset();
+  Memory.reset();
+  if (g_soundLoader != nullptr && --g_soundLoader->Users <= 0) {
+    delete g_soundLoader;
+    g_soundLoader = nullptr;
+  }
+}
+
+void CSoundEffect::SetPlayCount(int n) {
+  if (Segment) Segment->Repeats = n > 0 ? n - 1 : 0;
+}
+
+// --- CSoundPlayer ---
+
+CSoundPlayer::CSoundPlayer(bool use3D, int /*channels*/) : Performance(nullptr) {
+  if (g_soundLoader == nullptr) g_soundLoader = new CSoundLoader;
+  Performance = qm::GetAudioDevice();
+  if (Performance != nullptr && use3D) Buffer3D = std::make_unique<SBuffer3D>();
+}
+
+CSoundPlayer::~CSoundPlayer() {
+  Buffer3D.reset();
+  Performance = nullptr;
+}
+
+// Effects are decoded when they load, so there is nothing left to prepare.
+void CSoundPlayer::Download(CSoundEffect* /*effect*/) {}
+
+void CSoundPlayer::Play(CSoundEffect* effect) {
+  if (effect == nullptr || !effect->IsLoaded() || Performance == nullptr) return;
+  Performance->Play(*effect->GetSegment());
+}
+
+void CSoundPlayer::Stop(CSoundEffect* effect) {
+  if (effect == nullptr || !effect->IsLoaded() || Performance == nullptr) return;
+  Performance->Stop(*effect->GetSegment());
+}
+
+bool CSoundPlayer::IsPlaying(CSoundEffect* effect) {
+  if (effect == nullptr || !effect->IsLoaded() || Performance == nullptr) return false;
+  return Performance->PlayingInstances(*effect->GetSegment()) > 0;
+}
+
+int32_t CSoundPlayer::VolumeLevel(float v) {
+  // Silence, a negative volume or no number at all must not reach the logarithm.
+  if (!(v > 0)) return -9600;
+  float level = 2000.0f * std::log10(v);
+  if (level < -9600.0f) return -9600;
+  if (level > 0.0f) return 0;
+  return static_cast<int32_t>(level);
+}
+
+void CSoundPlayer::SetVolume(float v) {
+  if (Performance == nullptr) return;
+  Performance->SetEffectsLevel(VolumeLevel(v));
+}
+
+// The position is kept; the mixer has no 3-D placement of its own.
+void CSoundPlayer::SetPosition(float x, float y, float z) {
+  if (!Buffer3D) return;
+  Buffer3D->X = x;
+  Buffer3D->Y = y;
+  Buffer3D->Z = z;
+}

@@ -1,0 +1,50 @@
+#include "game/stage.h"
+
+bool CStage::Move(const SKeyState& /*keys*/) { return true; }
+
+std::string CStage::NumberedName(const std::string& prefix, int number) {
+  return prefix + std::to_string(number) + "_";
+}
+
+CStageACT::CStageACT(int stageNo) : StageNo(stageNo) { Name = "アクション"; }
+
+void CStageACT::Init() { BeginVisit(); }
+
+bool CStageACT::Move(const SKeyState& /*keys*/) { return true; }
+
+void CStageACT::Load(std::vector<std::string> /*lines*/) {}
+
+bool CStageACT::Play(const SKeyState& /*keys*/) { return false; }
+
+void CStageACT::BeginVisit() {
+  Player = nullptr;
+  for (auto* chain : {&Shadow1, &Shadow2})
+    for (auto& row : *chain)
+      for (CShadow*& shadow : row) shadow = nullptr;
+  Boss = nullptr;
+  Menu = nullptr;
+  SubMenu = nullptr;
+  Fade = nullptr;
+  Backgrounds.clear();
+  Status = nullptr;
+  EnemyStatus = nullptr;
+  Ready = nullptr;
+  ScoreLabel = nullptr;
+  ScoreDigits = nullptr;
+  TimeLabel = nullptr;
+  TimeDigits = nullptr;
+  Time = 10000;
+  Frame = 0;
+  Clearing = 0;
+  Paused = 0;
+}
+
+void CStageACT::ClearRecords() {
+  EnemyRecords.clear();
+  ItemRecords.clear();
+}
+
+CStagePZL::CStagePZL(int stageNo) : CStageACT(stageNo) {
+  StageNo = stageNo;
+  Name = NumberedName("S_t_a_g_e_", stageNo);
+}

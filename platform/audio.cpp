@@ -1,0 +1,406 @@
+#include "platform/audio.h"
+
+#include <SDL.h>
+#include <SDL_mixer.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/file.h"
+#include "platform/log.h"
+
+namespace qm {
+
+float GainFromLevel(long level) {
+  if (level <= SilentLevel) return 0.0f;
+  if (level >= 0) return 1.0f;
+  return static_cast<float>(std::pow(10.0, static_cast<double>(level) / 2000.0));
+}
+
+namespace {
+
+constexpr double kUnitsPerSecond = 10000000.0;
+constexpr int kFirstChannels = 16;
+constexpr int kMaxChannels = 256;
+
+int MixerVolume(long level) {
+  return static_cast<int>(std::lround(GainFromLevel(level) * MIX_MAX_VOLUME));
+}
+
+int64_t ToUnits(double seconds) {
+  if (!(seconds > 0)) return 0;
+  return static_cast<int64_t>(seconds * kUnitsPerSecond);
+}
+
+// --- SDL_mixer ---
+
+class MixSample : public SoundSample {
+ public:
+  explicit MixSample(Mix_Chunk* chunk) : Chunk(chunk) {}
+  ~MixSample() override { Mix_FreeChunk(Chunk); }  // halts the channels playing it
+  Mix_Chunk* Chunk;
+};
+
+class MixStream;
+MixStream* g_activeStream = nullptr;  // the one track SDL_mixer is playing
+
+class MixStream : public MusicStream {
+ public:
+  MixStream(Mix_Music* music, std::string path) : music_(music), path_(std::move(path)) {
+    double d = Mix_MusicDuration(music_);
+    duration_ = d > 0 ? d : 0;
+  }
+  ~MixStream() override {
+    if (g_activeStream == this) {
+      Mix_HaltMusic();
+      g_activeStream = nullptr;
+    }
+    Mix_FreeMusic(music_);
+  }
+
+  void Run() override {
+    Refresh();
+    if (mode_ == Mode::Playing) return;
+    if (mode_ == Mode::Paused) {
+      Mix_ResumeMusic();
+      mode_ = Mode::Playing;
+      return;
+    }
+    Start();
+  }
+
+  void Pause() override {
+    Refresh();
+    if (mode_ == Mode::Paused) return;
+    if (mode_ != Mode::Playing && !Start()) return;
+    Mix_PauseMusic();
+    mode_ = Mode::Paused;
+  }
+
+  void Stop() override {
+    Refresh();
+    if (mode_ == Mode::Playing || mode_ == Mode::Paused) {
+      held_ = CurrentSeconds();
+      Mix_HaltMusic();
+      g_activeStream = nullptr;
+    }
+    mode_ = Mode::Stopped;
+  }
+
+  bool HasEnded() override {
+    Refresh();
+    return mode_ == Mode::Ended;
+  }
+
+  int64_t GetPosition() override {
+    Refresh();
+    return ToUnits(mode_ == Mode::Playing || mode_ == Mode::Paused ? CurrentSeconds() : held_);
+  }
+
+  int64_t GetDuration() override { return ToUnits(duration_); }
+
+  void SetPosition(int64_t units) override {
+    Refresh();
+    double seconds = std::clamp(static_cast<double>(units) / kUnitsPerSecond, 0.0, duration_);
+    if (mode_ == Mode::Playing || mode_ == Mode::Paused) {
+      if (Mix_SetMusicPosition(seconds) != 0) {
+        LogLine("music: cannot seek in " + path_ + ": " + Mix_GetError());
+        return;
+      }
+      offset_ = seconds;
+    } else {
+      held_ = seconds;
+    }
+  }
+
+  void SetVolume(long level) override {
+    level_ = std::clamp(level, SilentLevel, 0L);
+    if (g_activeStream == this) Mix_VolumeMusic(MixerVolume(level_));
+  }
+  long GetVolume() override { return level_; }
+
+  // SDL_mixer pans only the whole mix, effects included, so the balance of a track
+  // is kept for the game to read back but not heard.
+  void SetBalance(long balance) override { balance_ = std::clamp(balance, -10000L, 10000L); }
+  long GetBalance() override { return balance_; }
+
+ private:
+  enum class Mode { Stopped, Playing, Paused, Ended };
+
+  bool Start() {
+    if (g_activeStream && g_activeStream != this) g_activeStream->TakenOver();
+    Mix_VolumeMusic(MixerVolume(level_));
+    if (Mix_FadeInMusicPos(music_, 0, 0, held_) != 0) {
+      LogLine("music: cannot play " + path_ + ": " + Mix_GetError());
+      mode_ = Mode::Stopped;
+      return false;
+    }
+    g_activeStream = this;
+    offset_ = held_;
+    mode_ = Mode::Playing;
+    return true;
+  }
+
+  void TakenOver() {
+    held_ = 0;
+    mode_ = Mode::Stopped;
+  }
+
+  // Notices a natural end, which SDL_mixer reports only as no longer playing.
+  void Refresh() {
+    if (mode_ != Mode::Playing && mode_ != Mode::Paused) return;
+    if (g_activeStream != this) {
+      TakenOver();
+    } else if (!Mix_PlayingMusic()) {
+      g_activeStream = nullptr;
+      held_ = duration_;
+      mode_ = Mode::Ended;
+    }
+  }
+
+  double CurrentSeconds() {
+    double p = Mix_GetMusicPosition(music_);
+    if (p < 0) p = offset_;  // a decoder that cannot tell: where it was last put
+    return std::clamp(p, 0.0, duration_ > 0 ? duration_ : p);
+  }
+
+  Mix_Music* music_;
+  std::string path_;
+  double duration_ = 0;
+  double held_ = 0;  // seconds, while stopped or ended
+  double offset_ = 0;
+  long level_ = 0;
+  long balance_ = 0;
+  Mode mode_ = Mode::Stopped;
+};
+
+class MixDevice : public AudioDevice {
+ public:
+  MixDevice() {
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+      LogLine(std::string("audio: no sound device: ") + SDL_GetError());
+      return;
+    }
+    if ((Mix_Init(MIX_INIT_MP3) & MIX_INIT_MP3) == 0)
+      LogLine(std::string("audio: no MP3 decoder, music stays silent: ") + Mix_GetError());
+    if (Mix_OpenAudio(44100, AUDIO_S16SYS, 2, 1024) != 0) {
+      LogLine(std::string("audio: cannot open the sound device: ") + Mix_GetError());
+      Mix_Quit();
+      SDL_QuitSubSystem(SDL_INIT_AUDIO);
+      return;
+    }
+    channels_ = Mix_AllocateChannels(kFirstChannels);
+    open_ = true;
+  }
+  ~MixDevice() override {
+    // At exit; SDL may have been shut down as a whole already.
+    if (!open_ || SDL_WasInit(SDL_INIT_AUDIO) == 0) return;
+    Mix_HaltChannel(-1);
+    Mix_HaltMusic();
+    Mix_CloseAudio();
+    Mix_Quit();
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+  }
+  bool IsOpen() const { return open_; }
+
+  std::unique_ptr<SoundSample> LoadSample(const std::string& path) override {
+    Mix_Chunk* chunk = Mix_LoadWAV(path.c_str());
+    if (chunk == nullptr) {
+      LogLine("audio: cannot load " + path + ": " + Mix_GetError());
+      return nullptr;
+    }
+    return std::make_unique<MixSample>(chunk);
+  }
+
+  std::unique_ptr<SoundSample> LoadSample(const unsigned char* data, size_t size) override {
+    if (data == nullptr || size == 0 || size > static_cast<size_t>(INT32_MAX)) return nullptr;
+    SDL_RWops* rw = SDL_RWFromConstMem(data, static_cast<int>(size));
+    Mix_Chunk* chunk = rw ? Mix_LoadWAV_RW(rw, 1) : nullptr;
+    if (chunk == nullptr) {
+      LogLine(std::string("audio: cannot decode a sound from memory: ") + Mix_GetError());
+      return nullptr;
+    }
+    return std::make_unique<MixSample>(chunk);
+  }
+
+  bool Play(SoundSample& sample) override {
+    Mix_Chunk* chunk = static_cast<MixSample&>(sample).Chunk;
+    int loops = std::max(sample.Repeats, 0);
+    int channel = Mix_PlayChannel(-1, chunk, loops);
+    // Every channel busy: add channels rather than cut a sound short.
+    while (channel < 0 && channels_ < kMaxChannels && Busy() == channels_) {
+      channels_ = Mix_AllocateChannels(std::min(channels_ * 2, kMaxChannels));
+      Mix_Volume(-1, MixerVolume(effectsLevel_));
+      channel = Mix_PlayChannel(-1, chunk, loops);
+    }
+    return channel >= 0;
+  }
+
+  void Stop(SoundSample& sample) override {
+    Mix_Chunk* chunk = static_cast<MixSample&>(sample).Chunk;
+    for (int c = 0; c < channels_; ++c)
+      if (Mix_Playing(c) && Mix_GetChunk(c) == chunk) Mix_HaltChannel(c);
+  }
+
+  int PlayingInstances(const SoundSample& sample) override {
+    Mix_Chunk* chunk = static_cast<const MixSample&>(sample).Chunk;
+    int n = 0;
+    for (int c = 0; c < channels_; ++c)
+      if (Mix_Playing(c) && Mix_GetChunk(c) == chunk) ++n;
+    return n;
+  }
+
+  void SetEffectsLevel(long level) override {
+    effectsLevel_ = std::clamp(level, SilentLevel, 0L);
+    Mix_Volume(-1, MixerVolume(effectsLevel_));
+  }
+
+  std::unique_ptr<MusicStream> OpenMusic(const std::string& path) override {
+    Mix_Music* music = Mix_LoadMUS(path.c_str());
+    if (music == nullptr) {
+      LogLine("music: cannot open " + path + ": " + Mix_GetError());
+      return nullptr;
+    }
+    return std::make_unique<MixStream>(music, path);
+  }
+
+ private:
+  int Busy() const {
+    int n = 0;
+    for (int c = 0; c < channels_; ++c) n += Mix_Playing(c) ? 1 : 0;
+    return n;
+  }
+
+  bool open_ = false;
+  int channels_ = 0;
+  long effectsLevel_ = 0;
+};
+
+FakeAudio* g_fakeAudio = nullptr;
+
+}  // namespace
+
+AudioDevice* GetAudioDevice() {
+  if (g_fakeAudio != nullptr) return g_fakeAudio->Open ? g_fakeAudio : nullptr;
+  static MixDevice device;
+  return device.IsOpen() ? &device : nullptr;
+}
+
+void UseFakeAudio(FakeAudio* fake) { g_fakeAudio = fake; }
+
+// --- fake ---
+
+class FakeAudio::Sample : public SoundSample {
+ public:
+  explicit Sample(std::string name) : Name(std::move(name)) {}
+  std::string Name;
+  int Instances = 0;
+};
+
+class FakeAudio::Stream : public MusicStream {
+ public:
+  Stream(FakeAudio* owner, int64_t duration) : owner_(owner), duration_(duration) {}
+  ~Stream() override {
+    if (owner_->running_ == this) owner_->running_ = nullptr;
+  }
+  void Run() override {
+    owner_->Events.push_back("music-run");
+    if (owner_->running_ && owner_->running_ != this) owner_->running_->mode_ = Mode::Stopped;
+    owner_->running_ = this;
+    mode_ = Mode::Playing;
+  }
+  void Pause() override {
+    owner_->Events.push_back("music-pause");
+    mode_ = Mode::Paused;
+  }
+  void Stop() override {
+    owner_->Events.push_back("music-stop");
+    if (owner_->running_ == this) owner_->running_ = nullptr;
+    mode_ = Mode::Stopped;
+  }
+  bool HasEnded() override { return mode_ == Mode::Ended; }
+  int64_t GetPosition() override { return position_; }
+  int64_t GetDuration() override { return duration_; }
+  void SetPosition(int64_t units) override {
+    position_ = std::clamp<int64_t>(units, 0, duration_);
+    owner_->Events.push_back("music-position " + std::to_string(position_));
+  }
+  void SetVolume(long level) override {
+    level_ = level;
+    owner_->Events.push_back("music-volume " + std::to_string(level));
+  }
+  long GetVolume() override { return level_; }
+  void SetBalance(long balance) override {
+    balance_ = balance;
+    owner_->Events.push_back("music-balance " + std::to_string(balance));
+  }
+  long GetBalance() override { return balance_; }
+
+  void End() {
+    if (mode_ != Mode::Playing) return;
+    position_ = duration_;
+    mode_ = Mode::Ended;
+  }
+
+ private:
+  enum class Mode { Stopped, Playing, Paused, Ended };
+  FakeAudio* owner_;
+  int64_t duration_;
+  int64_t position_ = 0;
+  long level_ = 0;
+  long balance_ = 0;
+  Mode mode_ = Mode::Stopped;
+};
+
+std::vector<std::string> FakeAudio::Played() const {
+  std::vector<std::string> names;
+  for (const std::string& e : Events)
+    if (e.rfind("play ", 0) == 0) names.push_back(e.substr(5));
+  return names;
+}
+
+void FakeAudio::EndMusic() {
+  if (running_) running_->End();
+}
+
+std::unique_ptr<SoundSample> FakeAudio::LoadSample(const std::string& path) {
+  std::vector<unsigned char> bytes;
+  if (!ReadWholeFile(path, bytes) || bytes.empty()) return nullptr;
+  return std::make_unique<Sample>(path);
+}
+
+std::unique_ptr<SoundSample> FakeAudio::LoadSample(const unsigned char* data, size_t size) {
+  if (data == nullptr || size == 0) return nullptr;
+  return std::make_unique<Sample>("memory");
+}
+
+bool FakeAudio::Play(SoundSample& sample) {
+  Sample& s = static_cast<Sample&>(sample);
+  ++s.Instances;
+  Events.push_back("play " + s.Name);
+  return true;
+}
+
+void FakeAudio::Stop(SoundSample& sample) {
+  Sample& s = static_cast<Sample&>(sample);
+  s.Instances = 0;
+  Events.push_back("stop " + s.Name);
+}
+
+int FakeAudio::PlayingInstances(const SoundSample& sample) {
+  return static_cast<const Sample&>(sample).Instances;
+}
+
+void FakeAudio::SetEffectsLevel(long level) {
+  EffectsLevel = level;
+  Events.push_back("effects-level " + std::to_string(level));
+}
+
+std::unique_ptr<MusicStream> FakeAudio::OpenMusic(const std::string& path) {
+  std::vector<unsigned char> bytes;
+  if (!ReadWholeFile(path, bytes) || bytes.empty()) return nullptr;
+  Events.push_back("music-open " + path);
+  return std::make_unique<Stream>(this, ToUnits(MusicSeconds));
+}
+
+}  // namespace qm

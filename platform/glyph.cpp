@@ -1,0 +1,175 @@
+#include "platform/glyph.h"
+
+#include <ft2build.h>
+#include FT_FREETYPE_H
+#include FT_SIZES_H
+
+#include <cmath>
+#include <map>
+
+#include "platform/cp932.h"
+#include "platform/log.h"
+
+namespace qm {
+
+namespace {
+
+// The Debian IPA fonts, named by file: fontconfig's idea of "gothic" varies.
+const char* const kGothicPath = "/usr/share/fonts/opentype/ipafont-gothic/ipag.ttf";
+const char* const kMinchoPath = "/usr/share/fonts/opentype/ipafont-mincho/ipam.ttf";
+
+std::string g_gameFontPath;
+FakeGlyphs* g_fake = nullptr;
+
+FT_Library Library() {
+  static FT_Library library = [] {
+    FT_Library l = nullptr;
+    if (FT_Init_FreeType(&l) != 0) {
+      LogLine("text: FreeType cannot start; no glyphs");
+      l = nullptr;
+    }
+    return l;
+  }();
+  return library;
+}
+
+// Faces stay loaded for the run, one per file; a file that failed is not retried.
+FT_Face LoadFace(const std::string& path) {
+  static std::map<std::string, FT_Face> faces;
+  auto it = faces.find(path);
+  if (it != faces.end()) return it->second;
+  FT_Face face = nullptr;
+  FT_Library library = Library();
+  if (library == nullptr || FT_New_Face(library, path.c_str(), 0, &face) != 0) {
+    LogLine("text: cannot load the font " + path);
+    face = nullptr;
+  } else if (!FT_IS_SCALABLE(face)) {
+    LogLine("text: " + path + " is no outline font");
+    FT_Done_Face(face);
+    face = nullptr;
+  }
+  faces[path] = face;
+  return face;
+}
+
+int Round26(FT_Pos v) { return static_cast<int>((v + 32) >> 6); }
+
+class FreeTypeFont : public Font {
+ public:
+  FreeTypeFont(FT_Face face, int height) : face_(face), height_(height > 0 ? height : 1) {
+    FT_New_Size(face_, &size_);
+    FT_Activate_Size(size_);
+    // The height is the cell, ascent plus descent, as the game's fonts were sized.
+    FT_Size_RequestRec req{};
+    req.type = FT_SIZE_REQUEST_TYPE_REAL_DIM;
+    req.height = static_cast<FT_Long>(height_) * 64;
+    FT_Request_Size(face_, &req);
+    double cell = static_cast<double>(face_->ascender - face_->descender);
+    if (cell <= 0) cell = face_->units_per_EM;
+    double scale = height_ / cell;
+    metrics_.Height = height_;
+    metrics_.Ascent = static_cast<int32_t>(std::lround(face_->ascender * scale));
+    metrics_.Descent = height_ - metrics_.Ascent;
+    metrics_.InternalLeading =
+        height_ - static_cast<int32_t>(std::lround(face_->units_per_EM * scale));
+    metrics_.MaxCharWidth = static_cast<int32_t>(std::lround(face_->max_advance_width * scale));
+    metrics_.AveCharWidth = metrics_.MaxCharWidth / 2;
+  }
+  ~FreeTypeFont() override { FT_Done_Size(size_); }
+
+  TextMetrics GetTextMetrics() override { return metrics_; }
+
+  bool GetGlyphOutline(unsigned code, GlyphOutline& out) override {
+    out = GlyphOutline{};
+    char32_t cp = 0;
+    FT_UInt index = Cp932CodeToUnicode(code, cp) ? FT_Get_Char_Index(face_, cp) : 0;
+    if (index == 0) return Blank(code, out);
+    FT_Activate_Size(size_);
+    if (FT_Load_Glyph(face_, index, FT_LOAD_DEFAULT | FT_LOAD_NO_BITMAP) != 0 ||
+        FT_Render_Glyph(face_->glyph, FT_RENDER_MODE_NORMAL) != 0) {
+      return Blank(code, out);
+    }
+    FT_GlyphSlot slot = face_->glyph;
+    const FT_Bitmap& bm = slot->bitmap;
+    out.Metrics.CellIncX = static_cast<int16_t>(Round26(slot->advance.x));
+    out.Metrics.OriginX = slot->bitmap_left;
+    out.Metrics.OriginY = slot->bitmap_top;
+    if (bm.width == 0 || bm.rows == 0 || bm.pixel_mode != FT_PIXEL_MODE_GRAY) return true;
+    out.Metrics.BlackBoxX = bm.width;
+    out.Metrics.BlackBoxY = bm.rows;
+    out.Pitch = (bm.width + 3) & ~3u;
+    out.Bits.assign(static_cast<size_t>(out.Pitch) * bm.rows, 0);
+    unsigned grays = bm.num_grays > 1 ? bm.num_grays - 1 : 255;
+    for (unsigned r = 0; r < bm.rows; ++r) {
+      const unsigned char* src = bm.buffer + static_cast<ptrdiff_t>(r) * bm.pitch;
+      uint8_t* dst = out.Bits.data() + static_cast<size_t>(r) * out.Pitch;
+      for (unsigned c = 0; c < bm.width; ++c)
+        dst[c] = static_cast<uint8_t>((src[c] * 16u + grays / 2) / grays);
+    }
+    return true;
+  }
+
+ private:
+  // No bits, and the advance of a half- or full-width character.
+  bool Blank(unsigned code, GlyphOutline& out) {
+    out = GlyphOutline{};
+    out.Metrics.CellIncX = static_cast<int16_t>(code > 0xFF ? height_ : height_ / 2);
+    return true;
+  }
+
+  FT_Face face_;
+  FT_Size size_ = nullptr;
+  int height_;
+  TextMetrics metrics_;
+};
+
+class FakeFont : public Font {
+ public:
+  explicit FakeFont(FakeGlyphs* f) : f_(f) {}
+  TextMetrics GetTextMetrics() override { return f_->Metrics; }
+  bool GetGlyphOutline(unsigned code, GlyphOutline& out) override {
+    f_->Codes.push_back(code);
+    if (f_->Fail) return false;
+    out = f_->Glyph;
+    return true;
+  }
+
+ private:
+  FakeGlyphs* f_;
+};
+
+}  // namespace
+
+std::string FontFilePath(FontFace face) {
+  switch (face) {
+    case FontFace::Mincho:
+      return kMinchoPath;
+    case FontFace::Game:
+      if (!g_gameFontPath.empty()) return g_gameFontPath;
+      break;
+    case FontFace::Gothic:
+      break;
+  }
+  return kGothicPath;
+}
+
+std::unique_ptr<Font> CreateFont(const FontRequest& request) {
+  if (g_fake != nullptr) {
+    g_fake->Requests.push_back(request);
+    if (g_fake->NoFont) return nullptr;
+    return std::make_unique<FakeFont>(g_fake);
+  }
+  FT_Face face = LoadFace(FontFilePath(request.Face));
+  if (face == nullptr) return nullptr;
+  return std::make_unique<FreeTypeFont>(face, request.Height);
+}
+
+bool AddGameFontFile(const std::string& path) {
+  if (LoadFace(path) == nullptr) return false;
+  g_gameFontPath = path;
+  return true;
+}
+
+void UseFakeGlyphs(FakeGlyphs* fake) { g_fake = fake; }
+
+}  // namespace qm

@@ -1,0 +1,158 @@
+// Effects and music through SDL_mixer under SDL's dummy audio driver, which mixes in
+// real time without a sound card.
+#include <gtest/gtest.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <functional>
+
+#include "engine/music.h"
+#include "engine/sound.h"
+#include "platform/audio.h"
+#include "platform/file.h"
+#include "platform/log.h"
+
+namespace {
+
+const std::string kDir = QM_SOUND_FIXTURES;
+
+bool CiRequiresEverything() {
+  const char* ci = std::getenv("CI");
+  return ci != nullptr && std::strcmp(ci, "true") == 0;
+}
+
+#define REQUIRE_AUDIO()                                                 \
+  do {                                                                  \
+    if (qm::GetAudioDevice() == nullptr) {                              \
+      if (CiRequiresEverything()) FAIL() << "no audio device under CI"; \
+      GTEST_SKIP() << "no audio device";                                \
+    }                                                                   \
+  } while (0)
+
+// Waits for the mixer's own thread; generous, since sanitizers slow it down.
+// (<chrono> cannot be built with the game's Shift-JIS execution charset.)
+double Now() {
+  timespec ts;
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
+}
+
+void SleepMs(int ms) { usleep(static_cast<useconds_t>(ms) * 1000); }
+
+bool WaitFor(const std::function<bool()>& done) {
+  double deadline = Now() + 20;
+  while (!done()) {
+    if (Now() > deadline) return false;
+    SleepMs(5);
+  }
+  return true;
+}
+
+// A package of two entries: the effect, and bytes that are no sound.
+std::string MakePackage() {
+  char templ[] = "/tmp/qm-sound-XXXXXX";
+  std::string dir = std::string(mkdtemp(templ)) + "/";
+  { std::ofstream(dir + "junk.bin") << std::string(100, 'U'); }
+  CArchiveWriter writer;
+  writer.SetKey(PackageKeySetting());
+  EXPECT_TRUE(writer.AddFile("SE5.wav", kDir + "/effect.wav"));
+  EXPECT_TRUE(writer.AddFile("SE6.wav", dir + "junk.bin"));
+  EXPECT_TRUE(writer.Save(dir + "MainData.bin"));
+  return dir + "MainData.bin";
+}
+
+TEST(SdlSound, PlaysOverlapOnFreeChannels) {
+  REQUIRE_AUDIO();
+  CSoundPlayer player;
+  CSoundEffect effect(kDir + "/effect.wav");
+  ASSERT_TRUE(effect.IsLoaded());
+  qm::AudioDevice* device = qm::GetAudioDevice();
+  player.Play(&effect);
+  player.Play(&effect);
+  EXPECT_EQ(device->PlayingInstances(*effect.GetSegment()), 2);
+  // More plays than the mixer first had channels for: none cuts another short.
+  for (int i = 0; i < 38; ++i) player.Play(&effect);
+  EXPECT_EQ(device->PlayingInstances(*effect.GetSegment()), 40);
+  player.Stop(&effect);
+  EXPECT_FALSE(player.IsPlaying(&effect));
+}
+
+TEST(SdlSound, EffectsFromThePackageAndMissingFiles) {
+  REQUIRE_AUDIO();
+  qm::LogCapture log;
+  CArchiveReader reader;
+  reader.SetKey(PackageKeySetting());
+  ASSERT_TRUE(reader.Open(MakePackage()));
+  CSoundPlayer player;
+  player.SetVolume(0.5f);
+  CSoundEffect fromPackage("SE5.wav", &reader);
+  ASSERT_TRUE(fromPackage.IsLoaded());
+  player.Play(&fromPackage);
+  EXPECT_TRUE(player.IsPlaying(&fromPackage));
+  player.Stop(&fromPackage);
+  CSoundEffect damaged("SE6.wav", &reader);
+  EXPECT_FALSE(damaged.IsLoaded());
+
+  CSoundEffect missing(kDir + "/nothing.wav");
+  EXPECT_FALSE(missing.IsLoaded());
+  player.Play(&missing);
+  EXPECT_FALSE(player.IsPlaying(&missing));
+  EXPECT_NE(log.Text().find("nothing.wav"), std::string::npos);
+}
+
+TEST(SdlMusic, AShortTrackStaysFinishedUntilPlayedAgain) {
+  REQUIRE_AUDIO();
+  CMusic music;
+  ASSERT_TRUE(music.Open(kDir + "/short.mp3"));
+  music.SetVolume(1);
+  EXPECT_FALSE(music.IsFinished());
+  music.Play();
+  ASSERT_TRUE(WaitFor([&] { return music.IsFinished(); }));
+  SleepMs(50);
+  EXPECT_TRUE(music.IsFinished());
+  music.SetPosition(0);
+  EXPECT_TRUE(music.IsFinished());
+  music.Play();
+  EXPECT_FALSE(music.IsFinished());
+  ASSERT_TRUE(WaitFor([&] { return music.IsFinished(); })) << "and it ends again";
+}
+
+TEST(SdlMusic, StopThenPlayStartsFromTheBeginning) {
+  REQUIRE_AUDIO();
+  CMusic music;
+  ASSERT_TRUE(music.Open(kDir + "/long.mp3"));
+  EXPECT_GT(music.GetStopPosition(), 3.5f);
+  music.Play();
+  ASSERT_TRUE(WaitFor([&] { return music.GetPosition() >= 0.5f; }));
+  music.Stop();
+  EXPECT_EQ(music.GetPosition(), 0.0f);
+  EXPECT_FALSE(music.IsFinished()) << "a stop is not an end";
+  music.Play();
+  EXPECT_LT(music.GetPosition(), 0.4f);
+  // Pausing holds the place.
+  ASSERT_TRUE(WaitFor([&] { return music.GetPosition() >= 0.2f; }));
+  music.Pause();
+  float held = music.GetPosition();
+  SleepMs(100);
+  EXPECT_NEAR(music.GetPosition(), held, 0.05f);
+  EXPECT_FALSE(music.IsFinished());
+  music.SetPosition(2.0f);
+  music.Play();
+  EXPECT_GE(music.GetPosition(), 1.9f);
+}
+
+TEST(SdlMusic, DamagedAndMissingTracksOpenNothing) {
+  REQUIRE_AUDIO();
+  qm::LogCapture log;
+  CMusic music;
+  EXPECT_FALSE(music.Open(kDir + "/missing.mp3"));
+  EXPECT_TRUE(music.IsFinished());
+  EXPECT_FALSE(music.Open(kDir + "/../CMakeFiles"));
+  music.Play();
+  EXPECT_TRUE(music.IsFinished());
+}
+
+}  // namespace

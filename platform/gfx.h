@@ -203,9 +203,10 @@ class Resource : public Unknown {
   Pool GetPool() const { return pool_; }
   ResourceType Type() const { return type_; }
 
-  // Backend-private storage (GL object names).
+  // Backend-private storage: an object name and what kind of object it names (read
+  // when the resource is freed, after its own class has already gone).
   uint32_t handle = 0;
-  uint32_t handle2 = 0;
+  uint32_t handleKind = 0;
 
  protected:
   Resource(Device* device, ResourceType type, Pool pool, bool tracked);

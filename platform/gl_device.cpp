@@ -66,6 +66,9 @@ void main() {
 }
 )";
 
+constexpr uint32_t kGlTexture = 1;
+constexpr uint32_t kGlRenderbuffer = 2;
+
 GLenum BlendOf(uint32_t b) {
   switch (b) {
     case kBlendZero:
@@ -286,6 +289,7 @@ class GlDevice : public Device {
     SurfaceDesc d;
     texture.GetLevelDesc(0, d);
     texture.handle = NewColorTexture(w, h, d.format == Format::X8R8G8B8);
+    texture.handleKind = kGlTexture;
     return texture.handle != 0;
   }
 
@@ -313,6 +317,7 @@ class GlDevice : public Device {
     SurfaceDesc d;
     surface.GetDesc(d);
     surface.handle = NewDepthBuffer(d.width, d.height);
+    surface.handleKind = kGlRenderbuffer;
     return surface.handle != 0;
   }
 
@@ -322,9 +327,11 @@ class GlDevice : public Device {
     color.GetDesc(d);
     if (d.width > maxTextureSize_ || d.height > maxTextureSize_) return false;
     color.handle = NewColorTexture(d.width, d.height, false);
+    color.handleKind = kGlTexture;
     if (!color.handle) return false;
     if (depth) {
       depth->handle = NewDepthBuffer(d.width, d.height);
+      depth->handleKind = kGlRenderbuffer;
       if (!depth->handle) return false;
     }
     return true;
@@ -333,13 +340,11 @@ class GlDevice : public Device {
   void DoFree(Resource& r) override {
     if (!r.handle) return;
     Enter();
-    if (r.Type() == ResourceType::Texture ||
-        (r.Type() == ResourceType::Surface &&
-         static_cast<Surface&>(r).GetKind() == Surface::Kind::BackBuffer)) {
+    if (r.handleKind == kGlTexture) {
       if (attachedColor_ == r.handle) attachedColor_ = 0;
       if (boundTexture_ == r.handle) boundTexture_ = 0;
       glDeleteTextures(1, &r.handle);
-    } else if (r.Type() == ResourceType::Surface) {
+    } else if (r.handleKind == kGlRenderbuffer) {
       if (attachedDepth_ == r.handle) attachedDepth_ = 0;
       glDeleteRenderbuffers(1, &r.handle);
     }

@@ -11,7 +11,6 @@
 #include "engine/task.h"
 #include "game/act_game.h"
 #include "game/stage.h"
-#include "game/task_walk.h"
 #include "platform/audio.h"
 #include "platform/clock.h"
 #include "platform/fake_gfx.h"

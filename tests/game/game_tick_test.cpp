@@ -7,6 +7,7 @@
 
 #include "engine/music.h"
 #include "game/act_game.h"
+#include "game/mover.h"
 #include "game_fixture.h"
 
 namespace {
@@ -15,20 +16,26 @@ using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 
 std::vector<std::string> g_trace;
-CTaskList* g_pool = nullptr;
 
-// A task of the game's pool whose Move and Update the test writes.
-class CScriptedTask : public CTask {
+// A mover whose Move and Update the test writes.
+class CScriptedTask : public CMover {
  public:
-  static void* operator new(size_t t) noexcept { return CTask::operator new(t, g_pool); }
-  static void operator delete(void* p) noexcept { CTask::operator delete(p, g_pool); }
-
-  explicit CScriptedTask(std::string name, bool freeze = true)
-      : CTask(g_pool), Name(std::move(name)), Freeze(freeze) {}
+  explicit CScriptedTask(std::string name, bool freeze = true) : Name(std::move(name)) {
+    FreezeOnPause = freeze ? 1 : 0;
+  }
   ~CScriptedTask() override { g_trace.push_back("gone " + Name); }
 
+  void Move(const SKeyState&) override {
+    ++moves;
+    g_trace.push_back("move " + Name);
+    if (onMove) onMove();
+  }
+  bool Update(const SKeyState&) override {
+    g_trace.push_back("update " + Name);
+    return onUpdate ? onUpdate() : true;
+  }
+
   std::string Name;
-  bool Freeze;
   std::function<void()> onMove;
   std::function<bool()> onUpdate;
   int moves = 0;
@@ -40,20 +47,6 @@ class GameTick : public ::testing::Test {
   void SetUp() override {
     g_trace.clear();
     CACTGame& g = h.Make();
-    g_pool = g.Tasks;
-    saved_ = TaskCalls();
-    TaskCalls().FreezeOnPause = [](CTask* t) { return static_cast<CScriptedTask*>(t)->Freeze; };
-    TaskCalls().Move = [](CTask* t, const SKeyState&) {
-      auto* task = static_cast<CScriptedTask*>(t);
-      ++task->moves;
-      g_trace.push_back("move " + task->Name);
-      if (task->onMove) task->onMove();
-    };
-    TaskCalls().Update = [](CTask* t, const SKeyState&) {
-      auto* task = static_cast<CScriptedTask*>(t);
-      g_trace.push_back("update " + task->Name);
-      return task->onUpdate ? task->onUpdate() : true;
-    };
     for (const char* name : {"A", "B"}) {
       auto* stage = new CScriptedStage(name);
       stage->onMove = [this, stage](const SKeyState&) {
@@ -66,19 +59,12 @@ class GameTick : public ::testing::Test {
     g.SetStage(0);
     g.StageRunning = 1;
   }
-  void TearDown() override {
-    h.game.reset();
-    TaskCalls() = saved_;
-    g_pool = nullptr;
-  }
+  void TearDown() override { h.game.reset(); }
   CACTGame& G() { return *h.game; }
 
   HeadlessGame h;
   std::vector<CScriptedStage*> stages;
   bool stageResult = true;
-
- private:
-  STaskCalls saved_;
 };
 
 TEST_F(GameTick, StageMovesFirstThenEveryTaskMovesAndUpdatesInOrder) {
@@ -298,7 +284,6 @@ TEST_F(StageList, SetStageWrapsEveryIndexIntoTheList) {
                {3 * count + 4, 4},
                {INT_MAX, INT_MAX % count},
                {INT_MIN, (INT_MIN % count + count) % count}};
-  g_pool = g.Tasks;
   for (const Case& c : cases) {
     const int before = At(c.entered)->inits;
     g.SetStage(c.index);
@@ -310,13 +295,11 @@ TEST_F(StageList, SetStageWrapsEveryIndexIntoTheList) {
 TEST_F(StageList, SetStageClearsTheTasksBeforeTheNewStageStarts) {
   Build(0, 0);
   CACTGame& g = *h.game;
-  g_pool = g.Tasks;
   new CScriptedTask("old");
   int tasksSeenByInit = -1;
   At(1)->onInit = [&] { tasksSeenByInit = g.Tasks->GetNumActiveTask(); };
   g.SetStage(1);
   EXPECT_EQ(tasksSeenByInit, 0);
-  g_pool = nullptr;
 }
 
 TEST_F(StageList, ChangeStageRunsTheStageAndStartsTheFrame) {

@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <regex>
 
 #include "engine/archiver.h"
 #include "engine/font_tex.h"
@@ -127,9 +126,6 @@ TEST(GameObject, ReadsSettingsAndMapsAtStart) {
   EXPECT_EQ(g.MapDefs[1]->TextureIndex, 2);
 }
 
-// The build stamp: __DATE__ ("Jul 29 2010") directly followed by __TIME__.
-const std::regex kStampLine(R"(^[A-Z][a-z]{2} [ 0-9][0-9] [0-9]{4}[0-9]{2}:[0-9]{2}:[0-9]{2}\n)");
-
 TEST(GameReport, StartsWithTheBuildStampAndTakesTheLogUntilTheEnd) {
   qm::LogCapture before;
   HeadlessGame h;
@@ -139,7 +135,7 @@ TEST(GameReport, StartsWithTheBuildStampAndTakesTheLogUntilTheEnd) {
   // The table reader's echo went to the log as it was; the file starts with the stamp.
   EXPECT_THAT(before.Text(), HasSubstr("PLAYERLINE"));
   std::string report = ReadFileText(h.ReportPath());
-  EXPECT_TRUE(std::regex_search(report, kStampLine)) << report;
+  EXPECT_TRUE(StartsWithBuildStamp(report)) << report;
   EXPECT_THAT(report, Not(HasSubstr("PLAYERLINE")));
 
   CACTGame::ScriptPrint(nullptr, "score %d of %s\n", 12, "stage");

@@ -81,6 +81,33 @@ class HeadlessGame {
   std::unique_ptr<CACTGame> game;
 };
 
+// Whether text begins with a build stamp line: __DATE__ ("Jul 29 2010") directly
+// followed by __TIME__ ("16:53:42") and a line feed.
+inline bool StartsWithBuildStamp(const std::string& text) {
+  const std::string shape = "Aaa #9 999999:99:99\n";
+  if (text.size() < shape.size()) return false;
+  for (size_t i = 0; i < shape.size(); ++i) {
+    const unsigned char c = static_cast<unsigned char>(text[i]);
+    switch (shape[i]) {
+      case 'A':
+        if (c < 'A' || c > 'Z') return false;
+        break;
+      case 'a':
+        if (c < 'a' || c > 'z') return false;
+        break;
+      case '9':
+        if (c < '0' || c > '9') return false;
+        break;
+      case '#':
+        if (c != ' ' && (c < '0' || c > '9')) return false;
+        break;
+      default:
+        if (c != static_cast<unsigned char>(shape[i])) return false;
+    }
+  }
+  return true;
+}
+
 // A stage whose operations the test writes.
 class CScriptedStage : public CStage {
  public:

@@ -3,7 +3,6 @@
 
 #include <cstdlib>
 #include <cstring>
-#include <regex>
 
 #include "engine/music.h"
 #include "engine/sound.h"
@@ -48,9 +47,9 @@ TEST(SoundFront, EffectsLoadInTheGamesOrder) {
     log = capture.Text();
   }
   std::vector<int> order;
-  const std::regex file(R"(/sound/SE([0-9]+)\.wav)");
-  for (std::sregex_iterator it(log.begin(), log.end(), file), end; it != end; ++it)
-    order.push_back(std::stoi((*it)[1]));
+  const std::string mark = "/sound/SE";
+  for (size_t at = log.find(mark); at != std::string::npos; at = log.find(mark, at + 1))
+    order.push_back(std::atoi(log.c_str() + at + mark.size()));
   EXPECT_THAT(order, ElementsAre(3, 2, 1, 0, 4, 5, 8, 7, 6, 9, 10, 11, 12, 13, 14, 15));
   h.game.reset();
 }

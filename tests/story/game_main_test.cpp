@@ -3,8 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include <regex>
-
 #include "story/stage_list.h"
 #include "tests/game/game_fixture.h"
 
@@ -44,9 +42,7 @@ TEST(EntryPoint, EntersTheLogoScreenRunsAndEndsOnEscape) {
   EXPECT_EQ(h.windows.QuitCode(), 0);
 
   const std::string report = ReadFileText(h.ReportPath());
-  EXPECT_TRUE(std::regex_search(
-      report, std::regex(R"(^[A-Z][a-z]{2} [ 0-9][0-9] [0-9]{4}[0-9]{2}:[0-9]{2}:[0-9]{2}\n)")))
-      << report;
+  EXPECT_TRUE(StartsWithBuildStamp(report)) << report;
 }
 
 }  // namespace

@@ -20,12 +20,14 @@ TEST(SoundFront, EachEffectMemberPlaysItsOwnFile) {
   HeadlessGame h;
   for (int n = 0; n < 16; ++n) h.Write("sound/SE" + std::to_string(n) + ".wav", "RIFF");
   CACTGame& g = h.Make();
+  CSoundEffect* const members[16] = {g.SE0, g.SE1, g.SE2,  g.SE3,  g.SE4,  g.SE5,  g.SE6,  g.SE7,
+                                     g.SE8, g.SE9, g.SE10, g.SE11, g.SE12, g.SE13, g.SE14, g.SE15};
   for (int n = 0; n < 16; ++n) {
-    g.PlaySE(g.SoundEffect(n));
+    EXPECT_EQ(g.SoundEffect(n), members[n]);
+    g.PlaySE(members[n]);
     ASSERT_FALSE(h.audio.Played().empty());
     EXPECT_THAT(h.audio.Played().back(), EndsWith("/sound/SE" + std::to_string(n) + ".wav"));
   }
-  EXPECT_EQ(g.SoundEffect(6), g.SE6);
   EXPECT_EQ(g.SoundEffect(16), nullptr);
   g.PlaySE(nullptr);  // a missing effect is no error
   EXPECT_EQ(h.audio.Played().size(), 16u);

@@ -1,5 +1,8 @@
 #include "game/stage.h"
 
+#include "game/screen.h"
+#include "platform/log.h"
+
 bool CStage::Move(const SKeyState& /*keys*/) { return true; }
 
 std::string CStage::NumberedName(const std::string& prefix, int number) {
@@ -47,4 +50,18 @@ void CStageACT::ClearRecords() {
 CStagePZL::CStagePZL(int stageNo) : CStageACT(stageNo) {
   StageNo = stageNo;
   Name = NumberedName("S_t_a_g_e_", stageNo);
+}
+
+void CStageACT::GoToStage(int target, int frames) {
+  CScreen* plate = new CScreen(15);
+  if (!plate) {
+    // No slot for the plate: the stage still leaves, only without the fade.
+    if (frames <= 0) return;
+    qm::LogLine("no task slot for the fade plate; changing the stage at once");
+    SwitchStageAndStopKeyLog(target);
+    return;
+  }
+  Fade = plate;
+  plate->FadeCounter = 0;
+  plate->SetSwitch(frames, CScreen::kFadeIn, target);
 }

@@ -69,6 +69,9 @@ class CStageACT : public CStage {
   // tasks are gone), and sets Time 10000, Frame, Clearing and Paused 0.
   void BeginVisit();
   void ClearRecords();
+  // Fades to black over frames ticks on a new plate on layer 15 (kept in Fade), then
+  // changes to stage target. 0 frames neither fades nor switches.
+  void GoToStage(int target, int frames);
 
   CPlayer* Player = nullptr;
   CShadow* Shadow1[2][5] = {};

@@ -9,7 +9,11 @@ static std::ostream* g_log = nullptr;
 
 std::ostream& Log() { return g_log ? *g_log : std::cout; }
 
-void SetLogStream(std::ostream* stream) { g_log = stream; }
+std::ostream* SetLogStream(std::ostream* stream) {
+  std::ostream* previous = g_log;
+  g_log = stream;
+  return previous;
+}
 
 void LogLine(const std::string& line) { Log() << line << std::endl; }
 

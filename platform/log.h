@@ -11,7 +11,8 @@ namespace qm {
 std::ostream& Log();
 
 // Sends the log to stream (not owned) from now on; null returns it to standard output.
-void SetLogStream(std::ostream* stream);
+// Returns the stream it replaced (null: standard output), so that it can be put back.
+std::ostream* SetLogStream(std::ostream* stream);
 
 // One line, flushed.
 void LogLine(const std::string& line);

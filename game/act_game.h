@@ -1,0 +1,223 @@
+// CACTGame: the one game object. It owns everything that lives for the whole run
+// (textures, glyph textures, sounds, music, tables, map definitions, the task pool,
+// the stage list, the save records, the render targets) and the state that the tick
+// and the frame share. Every other part of the game reaches it through g_game.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "engine/game_app.h"
+#include "engine/table.h"
+#include "game/config.h"
+#include "game/report_log.h"
+#include "game/save_data.h"
+#include "game/vector2.h"
+
+class CTexture;
+class CFontTex;
+class CSoundPlayer;
+class CSoundEffect;
+class CMusic;
+class CTaskList;
+class CMapData;
+class CStage;
+struct SKeyState;
+
+namespace qm {
+class Texture;
+class Surface;
+class VertexBuffer;
+class ScriptVM;
+struct ColorValue;
+}  // namespace qm
+
+// The stage classes live in the layers below the game object; the entry point hands
+// in how to make each of them before the stage list is built.
+struct SStageFactory {
+  std::function<CStage*()> Credit;
+  std::function<CStage*()> Title;
+  std::function<CStage*(int record)> Event;
+  std::function<CStage*(int chapter)> Select;
+  std::function<CStage*(int record)> Play;
+  std::function<CStage*()> Result;
+  std::function<CStage*()> ConvTest;
+};
+
+// Texture indices, by the images' names.
+constexpr int kTextureCount = 54;
+extern const char* const kTextureNames[kTextureCount];
+
+// The sound-effect files are the folder's "\sound\SE" + n + ".wav"; this is their
+// load order.
+constexpr int kSoundEffectCount = 16;
+extern const int kSoundEffectLoadOrder[kSoundEffectCount];
+
+// The stage flow of the story addresses this many event and puzzle stages.
+constexpr int kNeededEventStages = 28;
+constexpr int kNeededPuzzleStages = 45;
+
+constexpr int kRenderTargetSize = 1024;
+
+// The file the log goes to, in the current working folder.
+inline constexpr const char* kReportFileName = "report.txt";
+
+class CACTGame : private CReportLog,
+                 public CGame,
+                 public CTableSet,
+                 public CConfig,
+                 public CSaveRecords {
+ public:
+  // setup.exeDir empty: the executable's folder; tests pass a folder, fake backends
+  // and a report path of their own.
+  explicit CACTGame(const CGameSetup& setup = CGameSetup(),
+                    const std::string& reportPath = kReportFileName);
+  ~CACTGame() override;
+
+  // The tick, the frame and the engine's device hooks.
+  void Move() override;
+  void Draw() override;
+  void Start() override;
+  void OnLostDevice() override;
+  void OnResetDevice() override;
+
+  // Stage list and stage changes.
+  void CreateStages();
+  // Clears every task and enters stage (count + i) mod count.
+  void SetStage(int32_t i);
+  void ChangeStage(int32_t n);
+  int32_t StageCount() const { return static_cast<int32_t>(Stages.size()); }
+  CStage* GetCurrentStage() const;
+
+  // Key-log switches.
+  void StartInputRecording();
+  void StartInputPlayback();
+  void LoadReplay(const std::vector<std::string>& record);
+  void StopInputRecording();
+  void StopReplay();
+
+  // Glyph-texture cache.
+  CFontTex* AddFontTex(CFontTex* texture, int32_t group);
+  void ReleaseFontTex(int32_t group);
+  void ReleaseAllFontTex();
+
+  // Settings.
+  int32_t ReadConfigValue(const std::string& path, const char* section, const char* key) const;
+  void ApplyMusicVolume();
+  CInput* GetInput() const { return Input; }
+  void LoadKeyConfig(bool apply);
+  void SaveKeyConfig();
+
+  // Sound front end.
+  CSoundEffect* LoadSE(const std::string& suffix);
+  void PlaySE(CSoundEffect* effect);
+  void PlayBGM(int track);
+  void StopBGM();
+  void PauseBGM(bool pause);
+  void SetBGMVolume(float fraction);
+  void SetSEVolume(float fraction);
+  bool IsMusicPlaying() const { return MusicPlaying != 0; }
+  // SE0 to SE15 by number; null outside 0..15.
+  CSoundEffect* SoundEffect(int n) const;
+
+  // Script VM.
+  static void ScriptPrint(qm::ScriptVM* vm, const char* format, ...)
+      __attribute__((format(printf, 2, 3)));
+  void ShutdownScriptVM();
+
+  // The texture-fill callback: the texel becomes the colour data points to
+  // (a qm::ColorValue).
+  static void FillColorCallback(qm::ColorValue* out, const float* texCoord, const float* texelSize,
+                                void* data);
+
+  // Frame pipeline.
+  bool SetRenderTarget(qm::Texture* texture, qm::Surface* depth);
+  void RestoreRenderTarget();
+  bool DrawTextureRect(qm::Texture* texture, float x0, float y0, float x1, float y1, float tu0,
+                       float tv0, float tu1, float tv1, uint32_t color);
+  // Corners top-left, top-right, bottom-left, bottom-right.
+  bool DrawTextureQuad(qm::Texture* texture, float x0, float y0, float x1, float y1, float x2,
+                       float y2, float x3, float y3, float tu0, float tv0, float tu1, float tv1,
+                       uint32_t color);
+  bool DrawQuadVB(float x0, float y0, float x1, float y1, float x2, float y2, float x3, float y3,
+                  float tu0, float tv0, float tu1, float tv1, uint32_t color);
+  static int RandomMod(int n, int seed);
+  void ResetTimeScale();
+
+  std::vector<CTexture*> Textures;
+  std::map<int32_t, std::vector<CFontTex*>> FontTexGroups;
+  CSoundPlayer* SoundPlayer = nullptr;
+  CSoundEffect* SE3 = nullptr;
+  CSoundEffect* SE1 = nullptr;
+  CSoundEffect* SE0 = nullptr;
+  CSoundEffect* SE2 = nullptr;
+  CSoundEffect* SE4 = nullptr;
+  CSoundEffect* SE5 = nullptr;
+  CSoundEffect* SE8 = nullptr;
+  CSoundEffect* SE6 = nullptr;
+  CSoundEffect* SE7 = nullptr;
+  CSoundEffect* SE9 = nullptr;
+  CSoundEffect* SE10 = nullptr;
+  CSoundEffect* SE11 = nullptr;
+  CSoundEffect* SE12 = nullptr;
+  CSoundEffect* SE13 = nullptr;
+  CSoundEffect* SE14 = nullptr;
+  CSoundEffect* SE15 = nullptr;
+  CMusic* Music = nullptr;
+  uint8_t MusicPlaying = 0;
+  uint8_t UseSystemFont = 0;
+  // Progress, Suspended and Continues come from CSaveRecords.
+  CTaskList* Tasks = nullptr;
+  std::vector<CMapData*> MapDefs;
+  std::vector<CStage*> Stages;
+  int32_t CurrentStage = 0;
+  uint8_t StageRunning = 0;
+  int32_t FirstCredit = 0;
+  int32_t FirstTitle = 0;
+  int32_t FirstEvent = 0;
+  int32_t FirstPlay = 0;
+  int32_t FirstResult = 0;
+  int32_t FirstSelect = 0;
+  // Puzzle objects start their event lines only while this is on.
+  uint8_t EventsEnabled = 0;
+  // The eight tables come from CTableSet.
+  float TimeScale = 1.0f;
+  float Zoom = 1.0f;
+  SVector2 ViewCenter{320.0f, 240.0f};
+  float SavedZoom = 1.0f;
+  uint8_t CursorControl = 0;
+  uint8_t ReplayMode = 0;
+  uint32_t ScreenColor = 0xFF000000;
+  int32_t PassTarget = 0;
+  int32_t TrailTarget = 2;
+  float TrailScale = 1.02f;
+  float TrailAlpha = 0.9999f;
+  uint8_t Trail = 0;
+  uint8_t GlowPass = 1;
+  int32_t ShakeFrames = 0;
+  int32_t ShakeRange = 5;
+  int32_t WhiteFadeFrames = 0;
+  int32_t WhiteFadeCounter = 0;
+  float WhiteFadeStep = 0.0f;
+  qm::VertexBuffer* QuadBuffer = nullptr;
+  std::vector<qm::Texture*> Targets;      // 0 world, 1 screen, 2 and 3 afterimage, 4 white
+  std::vector<qm::Surface*> TargetDepth;  // one per target
+  int32_t TargetCount = 5;
+  qm::Surface* BackBuffer = nullptr;
+  qm::Surface* BackDepth = nullptr;
+
+  // How the stage list makes its stages; set before CreateStages.
+  SStageFactory StageFactory;
+};
+
+extern CACTGame* g_game;
+
+// The members SE0 to SE15, by number.
+extern CSoundEffect* CACTGame::*const kEffectMembers[kSoundEffectCount];
+
+// The one script VM of the run, as the binding kit keeps it; null before the game
+// object starts it and after it shuts it down.
+qm::ScriptVM* ScriptVMInstance();

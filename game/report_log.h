@@ -1,0 +1,28 @@
+// "report.txt": the run's log file. The game object takes this as its first base so
+// that the file is the last thing it closes; everything its teardown prints still
+// reaches the file.
+#pragma once
+
+#include <fstream>
+#include <ostream>
+#include <string>
+
+class CReportLog {
+ public:
+  CReportLog() = default;
+  // Puts the log back where it was, then closes the file.
+  ~CReportLog();
+  CReportLog(const CReportLog&) = delete;
+  CReportLog& operator=(const CReportLog&) = delete;
+
+  // Creates or truncates the file and writes firstLine at its top; only then does the
+  // log go to it. False, with the log left where it was, when the file cannot be made.
+  bool OpenReport(const std::string& path, const std::string& firstLine);
+  void CloseReport();
+  bool IsReportOpen() const { return active_; }
+
+ private:
+  std::ofstream file_;
+  std::ostream* previous_ = nullptr;
+  bool active_ = false;
+};

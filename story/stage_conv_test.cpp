@@ -1,0 +1,3 @@
+#include "story/stage_conv_test.h"
+
+CStageConvTest::CStageConvTest() { Name = "会話テスト"; }

@@ -1,0 +1,3 @@
+#include "story/stage_credit.h"
+
+CStageCredit::CStageCredit() { Name = "クレジット"; }

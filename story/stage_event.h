@@ -1,0 +1,9 @@
+// CStageEvent: the event stage n: a chapter card and a conversation, or the staff roll.
+#pragma once
+
+#include "game/stage.h"
+
+class CStageEvent : public CStagePZL {
+ public:
+  explicit CStageEvent(int n);
+};

@@ -1,0 +1,3 @@
+#include "story/stage_result.h"
+
+CStageResult::CStageResult() { Name = "リザルト"; }

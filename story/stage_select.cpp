@@ -1,0 +1,6 @@
+#include "story/stage_select.h"
+
+CStageSelect::CStageSelect(int chapter) : CStageEvent(chapter) {
+  StageNo = chapter;
+  Name = NumberedName("セレクト", chapter);
+}

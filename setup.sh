@@ -15,7 +15,7 @@ packages=(
   libgl-dev libegl-dev libgl1-mesa-dri libegl-mesa0
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-ipafont-gothic fonts-ipafont-mincho fonts-vlgothic
-  librsvg2-bin lame sox xvfb xauth
+  lame sox xvfb xauth xdotool
 )
 
 install_missing() {

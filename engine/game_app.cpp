@@ -252,8 +252,8 @@ void CGame::Run() {
       LastCounter = counter;
     } else {
       uint32_t tick = clock_->TickCount();
-      TickAccum += static_cast<double>(static_cast<uint32_t>(tick - LastTick)) * TicksPerSecond /
-                   1000.0;
+      TickAccum +=
+          static_cast<double>(static_cast<uint32_t>(tick - LastTick)) * TicksPerSecond / 1000.0;
       LastTick = tick;
     }
 

@@ -63,6 +63,10 @@ bool CGraphicsDevice::Reset() {
         {qm::DeviceType::Hal, qm::VertexProcessing::Software},
         {qm::DeviceType::Ref, qm::VertexProcessing::Software},
     };
+    if (!Window) {
+      qm::LogLine("no drawing device without a window");
+      return false;
+    }
     for (const auto& mode : order) {
       qm::PresentParameters attempt = params;
       if (Direct3D->CreateDevice(0, mode.type, mode.processing, Window, attempt, &Device)) break;
@@ -127,8 +131,8 @@ void CGraphicsDevice::SetLight(int index, int type, float x, float y, float z, f
   light.diffuse = {r, g, b, a};
   light.position = {x, y, z};
   float length = std::sqrt(dx * dx + dy * dy + dz * dz);
-  light.direction = length > 0 ? qm::Vector3{dx / length, dy / length, dz / length}
-                               : qm::Vector3{0, 0, 0};
+  light.direction =
+      length > 0 ? qm::Vector3{dx / length, dy / length, dz / length} : qm::Vector3{0, 0, 0};
   light.range = range;
   Device->SetLight(index, light);
   Device->LightEnable(index, true);

@@ -67,8 +67,8 @@ void CTexture::DrawQuad(const SQuadCorner& topLeft, const SQuadCorner& topRight,
   ::DrawQuad(Device, topLeft, topRight, bottomLeft, bottomRight);
 }
 
-void CTexture::DrawRect(float x, float y, float width, float height, float u, float v,
-                        float uWidth, float vHeight, uint32_t color) {
+void CTexture::DrawRect(float x, float y, float width, float height, float u, float v, float uWidth,
+                        float vHeight, uint32_t color) {
   if (!Device || !Texture) return;
   SetModulateStage();
   ::DrawRect(Device, x, y, width, height, u, v, uWidth, vHeight, color);

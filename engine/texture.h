@@ -91,5 +91,4 @@ void DrawQuad(qm::Device* device, const SQuadCorner& topLeft, const SQuadCorner&
 void DrawRect(qm::Device* device, float x, float y, float width, float height, float u, float v,
               float uWidth, float vHeight, uint32_t color);
 // A rectangle of the vertex colour alone.
-void DrawColorRect(qm::Device* device, float x, float y, float width, float height,
-                   uint32_t color);
+void DrawColorRect(qm::Device* device, float x, float y, float width, float height, uint32_t color);

@@ -87,6 +87,17 @@ namespace {
 
 qm::ScriptVM* g_scriptVM = nullptr;
 
+}  // namespace
+
+// SE0 to SE15 by number.
+CSoundEffect* CACTGame::*const kEffectMembers[kSoundEffectCount] = {
+    &CACTGame::SE0,  &CACTGame::SE1,  &CACTGame::SE2,  &CACTGame::SE3,
+    &CACTGame::SE4,  &CACTGame::SE5,  &CACTGame::SE6,  &CACTGame::SE7,
+    &CACTGame::SE8,  &CACTGame::SE9,  &CACTGame::SE10, &CACTGame::SE11,
+    &CACTGame::SE12, &CACTGame::SE13, &CACTGame::SE14, &CACTGame::SE15};
+
+namespace {
+
 constexpr const char* kPackagePath = "\\data\\MainData.bin";
 constexpr const char* kFontPath = "\\font\\PelkR04N_.TTF";
 
@@ -124,59 +135,7 @@ CACTGame::CACTGame(const CGameSetup& setup, const std::string& reportPath)
 
   SoundPlayer = new CSoundPlayer(false, 1);
   for (int n : kSoundEffectLoadOrder) {
-    CSoundEffect* effect = LoadSE(std::to_string(n) + ".wav");
-    switch (n) {
-      case 0:
-        SE0 = effect;
-        break;
-      case 1:
-        SE1 = effect;
-        break;
-      case 2:
-        SE2 = effect;
-        break;
-      case 3:
-        SE3 = effect;
-        break;
-      case 4:
-        SE4 = effect;
-        break;
-      case 5:
-        SE5 = effect;
-        break;
-      case 6:
-        SE6 = effect;
-        break;
-      case 7:
-        SE7 = effect;
-        break;
-      case 8:
-        SE8 = effect;
-        break;
-      case 9:
-        SE9 = effect;
-        break;
-      case 10:
-        SE10 = effect;
-        break;
-      case 11:
-        SE11 = effect;
-        break;
-      case 12:
-        SE12 = effect;
-        break;
-      case 13:
-        SE13 = effect;
-        break;
-      case 14:
-        SE14 = effect;
-        break;
-      case 15:
-        SE15 = effect;
-        break;
-      default:
-        break;
-    }
+    this->*kEffectMembers[n] = LoadSE(std::to_string(n) + ".wav");
   }
 
   TableFolder = ExeDir;
@@ -186,7 +145,7 @@ CACTGame::CACTGame(const CGameSetup& setup, const std::string& reportPath)
   Music->SetVolume(1.0f);
   MusicPlaying = 0;
 
-  const std::string configPath = ExeDir + "config.ini";
+  const std::string configPath = ConfigPath();
   SetBGMVolume(ReadConfigValue(configPath, "Volume", "Music") / 100.0f);
   SetSEVolume(ReadConfigValue(configPath, "Volume", "Sound") / 100.0f);
 
@@ -276,12 +235,7 @@ CACTGame::~CACTGame() {
   for (CMapData* map : MapDefs) delete map;
   MapDefs.clear();
 
-  static constexpr CSoundEffect* CACTGame::*kEffects[kSoundEffectCount] = {
-      &CACTGame::SE0,  &CACTGame::SE1,  &CACTGame::SE2,  &CACTGame::SE3,
-      &CACTGame::SE4,  &CACTGame::SE5,  &CACTGame::SE6,  &CACTGame::SE7,
-      &CACTGame::SE8,  &CACTGame::SE9,  &CACTGame::SE10, &CACTGame::SE11,
-      &CACTGame::SE12, &CACTGame::SE13, &CACTGame::SE14, &CACTGame::SE15};
-  for (CSoundEffect* CACTGame::*member : kEffects) {
+  for (CSoundEffect* CACTGame::*member : kEffectMembers) {
     delete (this->*member);
     this->*member = nullptr;
   }

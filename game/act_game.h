@@ -215,6 +215,9 @@ class CACTGame : private CReportLog,
 
 extern CACTGame* g_game;
 
+// The members SE0 to SE15, by number.
+extern CSoundEffect* CACTGame::*const kEffectMembers[kSoundEffectCount];
+
 // The one script VM of the run, as the binding kit keeps it; null before the game
 // object starts it and after it shuts it down.
 qm::ScriptVM* ScriptVMInstance();

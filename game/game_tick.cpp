@@ -5,14 +5,9 @@
 #include "engine/music.h"
 #include "engine/task.h"
 #include "game/act_game.h"
+#include "game/mover.h"
 #include "game/stage.h"
-#include "game/task_walk.h"
 #include "platform/log.h"
-
-STaskCalls& TaskCalls() {
-  static STaskCalls calls;
-  return calls;
-}
 
 namespace {
 
@@ -56,18 +51,18 @@ void CACTGame::Move() {
   // Whatever the stage's Move returned, its tasks run this tick. A stage change in
   // Move came first, so this walks the new stage's tasks.
   if (!Tasks) return;
-  const STaskCalls& calls = TaskCalls();
   const uint64_t generation = Tasks->Generation();
   CTaskIterator it(Tasks);
   while (it.HasNext()) {
-    CTask* task = it.Next();
-    if (!task) break;
+    // Every task of the game's list is a mover.
+    auto* mover = static_cast<CMover*>(it.Next());
+    if (!mover) break;
     CStage* current = GetCurrentStage();
-    if (current && current->Paused && calls.FreezeOnPause && calls.FreezeOnPause(task)) continue;
-    if (calls.Move) calls.Move(task, keys);
+    if (current && current->Paused && mover->FreezeOnPause) continue;
+    mover->Move(keys);
     // A stage change destroyed every task, this one too: the walk ends untouched.
     if (Tasks->Generation() != generation) return;
-    const bool keep = calls.Update ? calls.Update(task, keys) : true;
+    const bool keep = mover->Update(keys);
     if (Tasks->Generation() != generation) return;
     if (!keep) it.Erase();
   }

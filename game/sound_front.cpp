@@ -59,7 +59,5 @@ void CACTGame::SetSEVolume(float fraction) {
 }
 
 CSoundEffect* CACTGame::SoundEffect(int n) const {
-  CSoundEffect* const effects[kSoundEffectCount] = {SE0, SE1, SE2,  SE3,  SE4,  SE5,  SE6,  SE7,
-                                                    SE8, SE9, SE10, SE11, SE12, SE13, SE14, SE15};
-  return n >= 0 && n < kSoundEffectCount ? effects[n] : nullptr;
+  return n >= 0 && n < kSoundEffectCount ? this->*kEffectMembers[n] : nullptr;
 }

@@ -42,8 +42,11 @@ bool FakeClock::QueryPerformanceCounter(int64_t& c) {
   if (!scriptedCounter.empty()) {
     counter = scriptedCounter.front();
     scriptedCounter.pop_front();
+    c = counter;
+    return true;
   }
   c = counter;
+  counter += stepPerQuery;
   return true;
 }
 
@@ -58,8 +61,8 @@ void FakeClock::Advance(double seconds) {
 }
 
 int64_t FakeClock::CounterAfterTicks(double ticksAhead, double ticksPerSecond) const {
-  return counter +
-         static_cast<int64_t>(std::llround(ticksAhead / ticksPerSecond * static_cast<double>(frequency)));
+  return counter + static_cast<int64_t>(
+                       std::llround(ticksAhead / ticksPerSecond * static_cast<double>(frequency)));
 }
 
 }  // namespace qm

@@ -26,11 +26,13 @@ Clock& SystemClock();
 class FakeClock : public Clock {
  public:
   bool hasCounter = true;
-  int64_t frequency = 1000000;
+  int64_t frequency = 6000000;  // a whole number of counts per tick at 60 a second
   int64_t counter = 0;
   uint32_t ticks = 0;
   // Readings the counter returns next, one per query, before it falls back to counter.
   std::deque<int64_t> scriptedCounter;
+  // Added to the counter after every unscripted reading, so a spinning loop sees time pass.
+  int64_t stepPerQuery = 0;
   std::vector<uint32_t> sleeps;
 
   bool QueryPerformanceFrequency(int64_t& f) override;

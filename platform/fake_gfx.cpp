@@ -21,6 +21,7 @@ bool FakeDevice::DoReset(const PresentParameters& params) {
     --system_.failResets;
     return false;
   }
+  if (params.deviceWindow) params.deviceWindow->SetFullScreen(!params.windowed);
   return true;
 }
 
@@ -63,7 +64,9 @@ void FakeDevice::DoReadTexture(Texture& texture, uint32_t* pixels, int pitchPixe
 
 bool FakeDevice::DoCreateBackBuffer(Surface& color, Surface*) {
   SurfaceDesc d = DescOf(color);
-  backPixels_.assign(static_cast<size_t>(d.width) * d.height, 0);
+  // Pixels are kept for back buffers of a sane size only; the rest is bookkeeping.
+  size_t count = static_cast<size_t>(d.width) * d.height;
+  backPixels_.assign(count <= (size_t{1} << 22) ? count : 0, 0);
   return true;
 }
 
@@ -92,6 +95,7 @@ bool FakeGraphicsSystem::CreateDevice(int, DeviceType type, VertexProcessing pro
     if (params.backBufferHeight <= 0) params.backBufferHeight = std::max(h, 1);
   }
   requests.push_back(params);
+  if (window) window->SetFullScreen(!params.windowed);
   auto* device = new FakeDevice(*this, params);
   if (!device->Start()) {
     device->Release();

@@ -3,7 +3,12 @@
 namespace qm {
 
 void FakeWindowSystem::Pump(bool wait) {
-  if (!wait) return;
+  if (!wait) {
+    ++peeks;
+    if (onPeek) onPeek();
+    if (peeks >= maxPeeks) PostQuitMessage(0);
+    return;
+  }
   ++waits;
   if (onWait) onWait();
   if (!Pending()) PostQuitMessage(0);

@@ -46,7 +46,12 @@ class FakeWindowSystem : public WindowSystem {
   // Runs when a blocking take finds the queue empty; when it posts nothing either,
   // the take gets a quit message so a test can never hang.
   std::function<void()> onWait;
+  // Runs on every non-blocking take that finds the queue empty.
+  std::function<void()> onPeek;
   int waits = 0;
+  int peeks = 0;
+  // A loop that spins this long without an end posts the quit message itself.
+  int maxPeeks = 1000000;
   int menuBarHeight = 0;
   int cursorY = 100;
   bool refuseWindows = false;

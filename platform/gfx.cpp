@@ -131,8 +131,7 @@ bool Texture::UnlockRect(int level) {
   return true;
 }
 
-VertexBuffer::VertexBuffer(Device* device, uint32_t length, uint32_t usage, uint32_t fvf,
-                           Pool pool)
+VertexBuffer::VertexBuffer(Device* device, uint32_t length, uint32_t usage, uint32_t fvf, Pool pool)
     : Resource(device, ResourceType::VertexBuffer, pool, true),
       data_(length, 0),
       usage_(usage),
@@ -162,6 +161,9 @@ Device::Device(const PresentParameters& params) : params_(params) {}
 Device::~Device() = default;
 
 bool Device::Initialize() {
+  if (params_.backBufferWidth <= 0 || params_.backBufferHeight <= 0 ||
+      params_.backBufferWidth > kMaxSurfaceSide || params_.backBufferHeight > kMaxSurfaceSide)
+    return false;
   if (!MakeSwapChainSurfaces()) return false;
   SetDefaultStates();
   ApplyTarget();
@@ -320,6 +322,12 @@ bool Device::Reset(PresentParameters& params) {
     if (params.backBufferWidth <= 0) params.backBufferWidth = std::max(w, 1);
     if (params.backBufferHeight <= 0) params.backBufferHeight = std::max(h, 1);
   }
+  if (params.backBufferWidth > kMaxSurfaceSide || params.backBufferHeight > kMaxSurfaceSide) {
+    LogLine("device reset refused: a back buffer of " + std::to_string(params.backBufferWidth) +
+            "x" + std::to_string(params.backBufferHeight) + " is too large");
+    if (state_ == DeviceState::Ok) state_ = DeviceState::NotReset;
+    return false;
+  }
   UnbindAll();
   if (!DoReset(params)) {
     state_ = DeviceState::NotReset;
@@ -440,12 +448,13 @@ bool Device::CreateTextureWithStorage(int width, int height, int storageWidth, i
   return MakeTexture(width, height, storageWidth, storageHeight, 0, format, pool, out);
 }
 
-bool Device::MakeTexture(int width, int height, int storageWidth, int storageHeight,
-                         uint32_t usage, Format format, Pool pool, Texture** out) {
+bool Device::MakeTexture(int width, int height, int storageWidth, int storageHeight, uint32_t usage,
+                         Format format, Pool pool, Texture** out) {
   if (!out) return false;
   *out = nullptr;
   if (width <= 0 || height <= 0 || storageWidth <= 0 || storageHeight <= 0 ||
-      storageWidth > width || storageHeight > height || width > 16384 || height > 16384)
+      storageWidth > width || storageHeight > height || width > kMaxSurfaceSide ||
+      height > kMaxSurfaceSide)
     return false;
   if (format == Format::Unknown) format = Format::A8R8G8B8;
   if (format != Format::A8R8G8B8 && format != Format::X8R8G8B8) return false;
@@ -468,7 +477,8 @@ bool Device::CreateDepthStencilSurface(int width, int height, Format format, int
                                        Surface** out) {
   if (!out) return false;
   *out = nullptr;
-  if (width <= 0 || height <= 0 || width > 16384 || height > 16384 || format != Format::D16)
+  if (width <= 0 || height <= 0 || width > kMaxSurfaceSide || height > kMaxSurfaceSide ||
+      format != Format::D16)
     return false;
   SurfaceDesc desc;
   desc.format = format;

@@ -114,6 +114,8 @@ enum class VertexProcessing : uint32_t { Mixed, Hardware, Software };
 enum class DeviceState : uint32_t { Ok, Lost, NotReset };
 
 constexpr int kMaxTextureStages = 8;
+// No surface is larger than this on either side.
+constexpr int kMaxSurfaceSide = 16384;
 constexpr int kMaxLights = 8;
 
 struct Matrix {
@@ -201,9 +203,10 @@ class Resource : public Unknown {
   Pool GetPool() const { return pool_; }
   ResourceType Type() const { return type_; }
 
-  // Backend-private storage (GL object names).
+  // Backend-private storage: an object name and what kind of object it names (read
+  // when the resource is freed, after its own class has already gone).
   uint32_t handle = 0;
-  uint32_t handle2 = 0;
+  uint32_t handleKind = 0;
 
  protected:
   Resource(Device* device, ResourceType type, Pool pool, bool tracked);
@@ -320,8 +323,8 @@ class Device : public Unknown {
   // reports (width, height): the picture loader's rounded-up size.
   bool CreateTextureWithStorage(int width, int height, int storageWidth, int storageHeight,
                                 Format format, Pool pool, Texture** out);
-  bool CreateDepthStencilSurface(int width, int height, Format format, int multiSample,
-                                 int quality, bool discard, Surface** out);
+  bool CreateDepthStencilSurface(int width, int height, Format format, int multiSample, int quality,
+                                 bool discard, Surface** out);
   bool CreateVertexBuffer(uint32_t length, uint32_t usage, uint32_t fvf, Pool pool,
                           VertexBuffer** out);
 

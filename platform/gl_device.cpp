@@ -66,7 +66,8 @@ void main() {
 }
 )";
 
-constexpr GLsizeiptr kRingBytes = 4 << 20;
+constexpr uint32_t kGlTexture = 1;
+constexpr uint32_t kGlRenderbuffer = 2;
 
 GLenum BlendOf(uint32_t b) {
   switch (b) {
@@ -193,7 +194,6 @@ class GlDevice : public Device {
     glBindVertexArray(vao_);
     glGenBuffers(1, &ring_);
     glBindBuffer(GL_ARRAY_BUFFER, ring_);
-    glBufferData(GL_ARRAY_BUFFER, kRingBytes, nullptr, GL_STREAM_DRAW);
     glGenFramebuffers(1, &fbo_);
     glGenFramebuffers(1, &presentFbo_);
     glGenSamplers(1, &sampler_);
@@ -231,14 +231,16 @@ class GlDevice : public Device {
     glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D,
                            backBuffer_->handle, 0);
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
-    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-    glClearColor(0, 0, 0, 1);
-    glClear(GL_COLOR_BUFFER_BIT);
     if (dw > 0 && dh > 0 && bw > 0 && bh > 0) {
       // Keep the picture's shape; whole window height or width, bars on the other sides.
       double scale = std::min(static_cast<double>(dw) / bw, static_cast<double>(dh) / bh);
       int w = static_cast<int>(bw * scale), h = static_cast<int>(bh * scale);
       int x0 = (dw - w) / 2, y0 = (dh - h) / 2;
+      if (w != dw || h != dh) {
+        glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+        glClearColor(0, 0, 0, 1);
+        glClear(GL_COLOR_BUFFER_BIT);
+      }
       // Targets hold row 0 at the top; the window's first row is its bottom one.
       glBlitFramebuffer(0, 0, bw, bh, x0, y0 + h, x0 + w, y0, GL_COLOR_BUFFER_BIT, GL_NEAREST);
     }
@@ -287,6 +289,7 @@ class GlDevice : public Device {
     SurfaceDesc d;
     texture.GetLevelDesc(0, d);
     texture.handle = NewColorTexture(w, h, d.format == Format::X8R8G8B8);
+    texture.handleKind = kGlTexture;
     return texture.handle != 0;
   }
 
@@ -314,6 +317,7 @@ class GlDevice : public Device {
     SurfaceDesc d;
     surface.GetDesc(d);
     surface.handle = NewDepthBuffer(d.width, d.height);
+    surface.handleKind = kGlRenderbuffer;
     return surface.handle != 0;
   }
 
@@ -323,9 +327,11 @@ class GlDevice : public Device {
     color.GetDesc(d);
     if (d.width > maxTextureSize_ || d.height > maxTextureSize_) return false;
     color.handle = NewColorTexture(d.width, d.height, false);
+    color.handleKind = kGlTexture;
     if (!color.handle) return false;
     if (depth) {
       depth->handle = NewDepthBuffer(d.width, d.height);
+      depth->handleKind = kGlRenderbuffer;
       if (!depth->handle) return false;
     }
     return true;
@@ -334,13 +340,11 @@ class GlDevice : public Device {
   void DoFree(Resource& r) override {
     if (!r.handle) return;
     Enter();
-    if (r.Type() == ResourceType::Texture ||
-        (r.Type() == ResourceType::Surface &&
-         static_cast<Surface&>(r).GetKind() == Surface::Kind::BackBuffer)) {
+    if (r.handleKind == kGlTexture) {
       if (attachedColor_ == r.handle) attachedColor_ = 0;
       if (boundTexture_ == r.handle) boundTexture_ = 0;
       glDeleteTextures(1, &r.handle);
-    } else if (r.Type() == ResourceType::Surface) {
+    } else if (r.handleKind == kGlRenderbuffer) {
       if (attachedDepth_ == r.handle) attachedDepth_ = 0;
       glDeleteRenderbuffers(1, &r.handle);
     }
@@ -370,19 +374,10 @@ class GlDevice : public Device {
     Enter();
     ApplyStates();
     GLsizeiptr bytes = static_cast<GLsizeiptr>(count) * stride;
-    if (bytes > kRingBytes) return;
-    if (ringOffset_ + bytes > kRingBytes) {
-      glBufferData(GL_ARRAY_BUFFER, kRingBytes, nullptr, GL_STREAM_DRAW);
-      ringOffset_ = 0;
-    }
-    void* dst = glMapBufferRange(GL_ARRAY_BUFFER, ringOffset_, bytes,
-                                 GL_MAP_WRITE_BIT | GL_MAP_UNSYNCHRONIZED_BIT |
-                                     GL_MAP_INVALIDATE_RANGE_BIT);
-    if (!dst) return;
-    std::memcpy(dst, vertices, static_cast<size_t>(bytes));
-    glUnmapBuffer(GL_ARRAY_BUFFER);
-    uintptr_t base = static_cast<uintptr_t>(ringOffset_);
-    ringOffset_ += (bytes + 15) & ~GLsizeiptr{15};
+    // Fresh storage for every draw: software GL copies a whole busy buffer on a mapped
+    // write, while a small new store costs next to nothing.
+    glBufferData(GL_ARRAY_BUFFER, bytes, vertices, GL_STREAM_DRAW);
+    uintptr_t base = 0;
 
     uint32_t fvf = fvf_;
     glEnableVertexAttribArray(0);
@@ -554,7 +549,6 @@ class GlDevice : public Device {
   GLint maxTextureSize_ = 0;
   GLuint program_ = 0, vao_ = 0, ring_ = 0, fbo_ = 0, presentFbo_ = 0, sampler_ = 0;
   GLint uTargetSize_ = -1, uHasTexture_ = -1, uColorOp_ = -1, uAlphaOp_ = -1;
-  GLsizeiptr ringOffset_ = 0;
   bool swapIntervalAccepted_ = false;
   bool reportedIncomplete_ = false;
   GLuint attachedColor_ = 0, attachedDepth_ = 0, boundTexture_ = 0;

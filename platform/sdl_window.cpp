@@ -20,6 +20,7 @@ class SdlWindow : public Window {
     SDL_GetWindowSize(window_, &width, &height);
   }
   void SetPlacement(int x, int y, int clientWidth, int clientHeight) override {
+    placement_ = {x, y, clientWidth, clientHeight};
     SDL_SetWindowSize(window_, clientWidth, clientHeight);
     SDL_SetWindowPosition(window_, x, y);
   }
@@ -29,7 +30,13 @@ class SdlWindow : public Window {
     if (style & kStyleVisible) SDL_ShowWindow(window_);
   }
   void SetFullScreen(bool on) override {
+    bool was = IsFullScreen();
     SDL_SetWindowFullscreen(window_, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+    // A placement made while the window covered the display applies once it is back.
+    if (was && !on && placement_.w > 0) {
+      SDL_SetWindowSize(window_, placement_.w, placement_.h);
+      SDL_SetWindowPosition(window_, placement_.x, placement_.y);
+    }
   }
   bool IsFullScreen() const override {
     return (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
@@ -55,6 +62,7 @@ class SdlWindow : public Window {
 
  private:
   SDL_Window* window_;
+  SDL_Rect placement_{0, 0, 0, 0};
 };
 
 uintptr_t KeyOf(SDL_Keycode key) {
@@ -102,7 +110,8 @@ class SdlWindowSystem : public WindowSystem {
     SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
     SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
-    uint32_t flags = SDL_WINDOW_OPENGL | ((style & kStyleVisible) ? SDL_WINDOW_SHOWN : SDL_WINDOW_HIDDEN);
+    uint32_t flags =
+        SDL_WINDOW_OPENGL | ((style & kStyleVisible) ? SDL_WINDOW_SHOWN : SDL_WINDOW_HIDDEN);
     if (!(style & kStyleCaption)) flags |= SDL_WINDOW_BORDERLESS;
     SDL_Window* window =
         SDL_CreateWindow(Cp932ToUtf8(caption).c_str(), x, y, clientWidth, clientHeight, flags);
@@ -153,8 +162,8 @@ class SdlWindowSystem : public WindowSystem {
         Window* w = Find(e.key.windowID);
         if (!w && !LiveWindows().empty()) w = LiveWindows().front();
         if (!w) break;
-        Enqueue(Message{w, e.type == SDL_KEYDOWN ? kMsgKeyDown : kMsgKeyUp,
-                        KeyOf(e.key.keysym.sym), ModifiersOf(e.key.keysym.mod)});
+        Enqueue(Message{w, e.type == SDL_KEYDOWN ? kMsgKeyDown : kMsgKeyUp, KeyOf(e.key.keysym.sym),
+                        ModifiersOf(e.key.keysym.mod)});
         break;
       }
       default:

@@ -1,0 +1,223 @@
+#include "game/act_game.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "engine/archiver.h"
+#include "engine/font_tex.h"
+#include "engine/graphics_device.h"
+#include "engine/sound.h"
+#include "engine/texture.h"
+#include "game/map_data.h"
+#include "game_fixture.h"
+#include "platform/log.h"
+#include "platform/png.h"
+#include "platform/script_host.h"
+
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+using ::testing::Not;
+
+// Builds "\data\MainData.bin" holding a picture of the given size for each name.
+void WritePackage(HeadlessGame& h, const std::vector<std::pair<std::string, int>>& pictures) {
+  std::filesystem::create_directories(h.dir.path + "data");
+  CArchiveWriter writer;
+  writer.SetKey(PackageKeySetting());
+  for (const auto& [name, size] : pictures) {
+    qm::Image image;
+    image.width = image.height = size;
+    image.pixels.assign(static_cast<size_t>(size) * size, 0xFF00FF00);
+    std::vector<unsigned char> png;
+    ASSERT_TRUE(qm::EncodePng(image, png));
+    const std::string file = h.dir.path + name + ".src";
+    WriteFileText(file, std::string(png.begin(), png.end()));
+    ASSERT_TRUE(writer.AddFile(name + ".png", file));
+  }
+  ASSERT_TRUE(writer.Save(h.dir.path + "data/MainData.bin"));
+}
+
+TEST(GameObject, StartsInAnEmptyFolderWithEveryResourceInPlace) {
+  HeadlessGame h;
+  CACTGame& g = h.Make();
+
+  EXPECT_EQ(g_game, &g);
+  ASSERT_EQ(g.Textures.size(), 54u);
+  for (CTexture* texture : g.Textures) {
+    ASSERT_NE(texture, nullptr);
+    EXPECT_EQ(texture->GetTexture(), nullptr);
+  }
+  // Only the font is reported, once, through the message-box handler.
+  ASSERT_EQ(h.boxes.size(), 1u);
+  EXPECT_EQ(h.boxes[0].text, "フォント読込失敗");
+  EXPECT_EQ(h.boxes[0].caption, "");
+
+  for (int n = 0; n < 16; ++n) EXPECT_NE(g.SoundEffect(n), nullptr) << n;
+  ASSERT_NE(g.Tasks, nullptr);
+  EXPECT_EQ(g.Tasks->GetNumFreeTask(), kTaskSlotCount);
+  EXPECT_GE(g.Tasks->MaxTaskSize, 750);
+  EXPECT_TRUE(g.MapDefs.empty());
+  EXPECT_TRUE(g.Stages.empty());
+  EXPECT_EQ(g.Suspended.Chapter, -1);
+  EXPECT_EQ(g.Progress.Chapter, 0);
+  EXPECT_EQ(g.Continues, -1);
+  EXPECT_EQ(g.UseSystemFont, 0);
+  EXPECT_EQ(g.ConfirmQuit, 0);
+  EXPECT_EQ(g.CatchUp, 0);
+  EXPECT_EQ(g.PauseWhenInactive, 1);
+  EXPECT_EQ(g.TicksPerSecond, 60.0);
+  EXPECT_LT(h.windows.CursorCount(), 0);
+
+  ASSERT_EQ(g.TargetCount, 5);
+  for (int i = 0; i < g.TargetCount; ++i) {
+    qm::SurfaceDesc desc;
+    ASSERT_NE(g.Targets[i], nullptr);
+    ASSERT_TRUE(g.Targets[i]->GetLevelDesc(0, desc));
+    EXPECT_EQ(desc.width, 1024);
+    EXPECT_EQ(desc.usage, qm::kUsageRenderTarget);
+    EXPECT_NE(g.TargetDepth[i], nullptr);
+  }
+  ASSERT_NE(g.QuadBuffer, nullptr);
+  EXPECT_EQ(g.QuadBuffer->Length(), 144u);
+  EXPECT_NE(g.BackBuffer, nullptr);
+  EXPECT_NE(g.BackDepth, nullptr);
+
+  qm::ScriptVM* vm = ScriptVMInstance();
+  ASSERT_NE(vm, nullptr);
+  EXPECT_EQ(vm->StackSize(), 1024);
+  EXPECT_THAT(vm->Libraries(), ElementsAre("io", "blob", "math", "string"));
+  EXPECT_TRUE(vm->HasErrorHandlers());
+  EXPECT_EQ(vm->PrintFunction(), &CACTGame::ScriptPrint);
+
+  h.game.reset();
+  EXPECT_EQ(g_game, nullptr);
+  EXPECT_EQ(ScriptVMInstance(), nullptr);
+}
+
+TEST(GameObject, TexturesKeepTheirIndicesWhatEverThePackageLacks) {
+  HeadlessGame h;
+  WritePackage(h, {{"logo", 8}, {"Title2", 16}, {"player", 4}});
+  CACTGame& g = h.Make();
+  ASSERT_EQ(g.Textures.size(), 54u);
+  for (int i = 0; i < 54; ++i) {
+    const bool present = i == 0 || i == 11 || i == 53;
+    EXPECT_EQ(g.Textures[i]->GetTexture() != nullptr, present) << kTextureNames[i];
+  }
+  EXPECT_EQ(g.Textures[0]->GetImageWidth(), 4);
+  EXPECT_EQ(g.Textures[11]->GetImageWidth(), 8);
+  EXPECT_EQ(g.Textures[53]->GetImageWidth(), 16);
+}
+
+TEST(GameObject, ReadsSettingsAndMapsAtStart) {
+  HeadlessGame h;
+  {
+    CConfig config(h.dir.path);
+    ASSERT_TRUE(config.SetConfigInt("Volume", "Sound", 50));
+    ASSERT_TRUE(config.SetConfigInt("Font", "Use", 1));
+  }
+  h.Write("script/Map.bin", "#0\nsheet\n1\n1,1\n0\n0\n#1\nsheet2\n2\n1,1\n1\n0\n");
+  CACTGame& g = h.Make();
+  EXPECT_EQ(g.UseSystemFont, 1);
+  EXPECT_EQ(h.audio.EffectsLevel, CSoundPlayer::VolumeLevel(0.5f));
+  ASSERT_EQ(g.MapDefs.size(), 2u);
+  EXPECT_EQ(g.MapDefs[1]->TextureIndex, 2);
+}
+
+TEST(GameReport, StartsWithTheBuildStampAndTakesTheLogUntilTheEnd) {
+  qm::LogCapture before;
+  HeadlessGame h;
+  h.Write("script/Player.bin", "#0\nPLAYERLINE");
+  CACTGame& g = h.Make();
+
+  // The table reader's echo went to the log as it was; the file starts with the stamp.
+  EXPECT_THAT(before.Text(), HasSubstr("PLAYERLINE"));
+  std::string report = ReadFileText(h.ReportPath());
+  EXPECT_TRUE(StartsWithBuildStamp(report)) << report;
+  EXPECT_THAT(report, Not(HasSubstr("PLAYERLINE")));
+
+  CACTGame::ScriptPrint(nullptr, "score %d of %s\n", 12, "stage");
+  auto* stage = new CScriptedStage("last");
+  stage->farewell = "last words of the teardown";
+  g.Stages.push_back(stage);
+  h.game.reset();
+
+  report = ReadFileText(h.ReportPath());
+  EXPECT_THAT(report, HasSubstr("score 12 of stage\n"));
+  EXPECT_THAT(report, HasSubstr("last words of the teardown"));
+  EXPECT_THAT(before.Text(), Not(HasSubstr("score 12")));
+  // After the game, the log is back where it was.
+  qm::LogLine("after the game");
+  EXPECT_THAT(before.Text(), HasSubstr("after the game"));
+  EXPECT_THAT(ReadFileText(h.ReportPath()), Not(HasSubstr("after the game")));
+}
+
+TEST(GameReport, AReportThatCannotBeMadeLeavesTheLogAlone) {
+  qm::LogCapture log;
+  HeadlessGame h;
+  h.game = std::make_unique<CACTGame>(h.Setup(), h.dir.path + "no/such/folder/report.txt");
+  qm::LogLine("still here");
+  EXPECT_THAT(log.Text(), HasSubstr("cannot be created"));
+  EXPECT_THAT(log.Text(), HasSubstr("still here"));
+}
+
+TEST(GameScript, PrintFormatsLikePrintfWhateverTheLength) {
+  qm::LogCapture log;
+  const std::string longText(5000, 'x');
+  CACTGame::ScriptPrint(nullptr, "%s|%05.1f|%c", longText.c_str(), 3.14159, 'z');
+  EXPECT_EQ(log.Text(), longText + "|003.1|z");
+}
+
+TEST(GameTextureFill, TheTexelTakesTheColourGiven) {
+  qm::ColorValue colour{0.25f, 0.5f, 0.75f, 1.0f};
+  qm::ColorValue texel;
+  const float uv[2] = {0.5f, 0.5f};
+  CACTGame::FillColorCallback(&texel, uv, uv, &colour);
+  EXPECT_EQ(texel.r, 0.25f);
+  EXPECT_EQ(texel.b, 0.75f);
+  EXPECT_EQ(texel.a, 1.0f);
+}
+
+// A glyph that counts its own deletion.
+int g_glyphsDeleted = 0;
+class CCountedGlyph : public CFontTex {
+ public:
+  explicit CCountedGlyph(int tag) : CFontTex(nullptr, 16, "A", 0), Tag(tag) {}
+  ~CCountedGlyph() override { ++g_glyphsDeleted; }
+  int Tag;
+};
+
+TEST(GlyphCache, GroupsOwnTheirGlyphsUntilReleased) {
+  HeadlessGame h;
+  CACTGame& g = h.Make();
+  g_glyphsDeleted = 0;
+  auto* a = new CCountedGlyph(1);
+  EXPECT_EQ(g.AddFontTex(a, 7), a);
+  g.AddFontTex(new CCountedGlyph(2), 7);
+  g.AddFontTex(new CCountedGlyph(3), -2);
+  g.AddFontTex(nullptr, 9);  // a glyph that was never made
+  ASSERT_EQ(g.FontTexGroups.size(), 3u);
+  EXPECT_EQ(g.FontTexGroups[7].size(), 2u);
+
+  g.ReleaseFontTex(12345);  // not in the cache
+  EXPECT_EQ(g.FontTexGroups.size(), 3u);
+  EXPECT_EQ(g_glyphsDeleted, 0);
+
+  g.ReleaseFontTex(7);
+  EXPECT_EQ(g_glyphsDeleted, 2);
+  EXPECT_EQ(g.FontTexGroups.count(7), 0u);
+
+  g.AddFontTex(new CCountedGlyph(4), 7);
+  g.ReleaseAllFontTex();
+  EXPECT_EQ(g_glyphsDeleted, 4);
+  EXPECT_TRUE(g.FontTexGroups.empty());
+
+  // What the cache still holds goes with the game.
+  g.AddFontTex(new CCountedGlyph(5), 1);
+  h.game.reset();
+  EXPECT_EQ(g_glyphsDeleted, 5);
+}
+
+}  // namespace

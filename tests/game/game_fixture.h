@@ -1,0 +1,131 @@
+// A game object built headless against a scratch game folder: fake window, clock,
+// device, audio, input and glyphs, and message boxes answered and recorded.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/input.h"
+#include "engine/task.h"
+#include "game/act_game.h"
+#include "game/stage.h"
+#include "platform/audio.h"
+#include "platform/clock.h"
+#include "platform/fake_gfx.h"
+#include "platform/fake_window.h"
+#include "platform/glyph.h"
+#include "platform/input.h"
+#include "platform/log.h"
+#include "platform/message_box.h"
+#include "temp_files.h"
+
+struct MessageBoxCall {
+  std::string text;
+  std::string caption;
+};
+
+class HeadlessGame {
+ public:
+  HeadlessGame() {
+    qm::UseFakeAudio(&audio);
+    qm::UseFakeInput(&input);
+    qm::UseFakeGlyphs(&glyphs);
+    glyphs.NoFont = true;
+  }
+  ~HeadlessGame() {
+    game.reset();
+    qm::UseFakeGlyphs(nullptr);
+    qm::UseFakeInput(nullptr);
+    qm::UseFakeAudio(nullptr);
+  }
+  HeadlessGame(const HeadlessGame&) = delete;
+  HeadlessGame& operator=(const HeadlessGame&) = delete;
+
+  CGameSetup Setup() {
+    CGameSetup setup;
+    setup.exeDir = dir.path;
+    setup.windows = &windows;
+    setup.clock = &clock;
+    setup.graphics = &graphics;
+    return setup;
+  }
+  std::string ReportPath() const { return dir.path + "report.txt"; }
+
+  CACTGame& Make() {
+    game = std::make_unique<CACTGame>(Setup(), ReportPath());
+    return *game;
+  }
+
+  // A file of the game folder, its folders made as needed.
+  void Write(const std::string& relative, const std::string& text) {
+    const std::string path = dir.path + relative;
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+    WriteFileText(path, text);
+  }
+
+  TempGameDir dir;
+  qm::FakeWindowSystem windows;
+  qm::FakeClock clock;
+  qm::FakeGraphicsSystem graphics;
+  qm::FakeAudio audio;
+  qm::FakeInput input;
+  qm::FakeGlyphs glyphs;
+  std::vector<MessageBoxCall> boxes;
+  qm::ScopedMessageBoxHandler boxHandler{[this](qm::Window*, const std::string& text,
+                                                const std::string& caption, qm::MessageBoxButtons) {
+    boxes.push_back({text, caption});
+    return qm::MessageBoxResult::Ok;
+  }};
+  std::unique_ptr<CACTGame> game;
+};
+
+// Whether text begins with a build stamp line: __DATE__ ("Jul 29 2010") directly
+// followed by __TIME__ ("16:53:42") and a line feed.
+inline bool StartsWithBuildStamp(const std::string& text) {
+  const std::string shape = "Aaa #9 999999:99:99\n";
+  if (text.size() < shape.size()) return false;
+  for (size_t i = 0; i < shape.size(); ++i) {
+    const unsigned char c = static_cast<unsigned char>(text[i]);
+    switch (shape[i]) {
+      case 'A':
+        if (c < 'A' || c > 'Z') return false;
+        break;
+      case 'a':
+        if (c < 'a' || c > 'z') return false;
+        break;
+      case '9':
+        if (c < '0' || c > '9') return false;
+        break;
+      case '#':
+        if (c != ' ' && (c < '0' || c > '9')) return false;
+        break;
+      default:
+        if (c != static_cast<unsigned char>(shape[i])) return false;
+    }
+  }
+  return true;
+}
+
+// A stage whose operations the test writes.
+class CScriptedStage : public CStage {
+ public:
+  explicit CScriptedStage(std::string name) { Name = std::move(name); }
+  ~CScriptedStage() override {
+    if (!farewell.empty()) qm::LogLine(farewell);
+  }
+  void Init() override {
+    ++inits;
+    if (onInit) onInit();
+  }
+  bool Move(const SKeyState& keys) override {
+    ++moves;
+    return onMove ? onMove(keys) : true;
+  }
+  std::function<void()> onInit;
+  std::function<bool(const SKeyState&)> onMove;
+  std::string farewell;  // logged when the stage is deleted
+  int inits = 0;
+  int moves = 0;
+};

@@ -1,0 +1,48 @@
+// The entry point run headless to its end: the main loop stops on Escape.
+#include "story/game_main.h"
+
+#include <gtest/gtest.h>
+
+#include "story/stage_list.h"
+#include "tests/game/game_fixture.h"
+
+namespace {
+
+TEST(EntryPoint, EntersTheLogoScreenRunsAndEndsOnEscape) {
+  HeadlessGame h;
+  // Every counter reading lies a tick after the last, so every pass is due.
+  for (int i = 1; i < 100000; ++i) h.clock.scriptedCounter.push_back(i * 20000);
+
+  int inits = 0, moves = 0;
+  float timeScaleAtFirstMove = 0;
+  int32_t stageAtFirstMove = -1;
+  SStageFactory factory = MakeStageFactory();
+  factory.Credit = [&] {
+    auto* stage = new CScriptedStage("logo");
+    stage->onInit = [&] { ++inits; };
+    stage->onMove = [&](const SKeyState&) {
+      if (++moves == 1) {
+        timeScaleAtFirstMove = g_game->TimeScale;
+        stageAtFirstMove = g_game->CurrentStage;
+      }
+      if (moves == 3)
+        g_game->Windows().PostMessage(g_game->Window, qm::kMsgKeyDown, qm::kKeyEscape);
+      return true;
+    };
+    return stage;
+  };
+  h.Write("script/EventStagePZL0.bin", "#0\nE");
+
+  EXPECT_EQ(RunGame(h.Setup(), factory, h.ReportPath()), 0);
+  EXPECT_EQ(g_game, nullptr);
+  EXPECT_EQ(inits, 1);
+  EXPECT_EQ(moves, 3);
+  EXPECT_EQ(stageAtFirstMove, 0);
+  EXPECT_EQ(timeScaleAtFirstMove, 1.0f);
+  EXPECT_EQ(h.windows.QuitCode(), 0);
+
+  const std::string report = ReadFileText(h.ReportPath());
+  EXPECT_TRUE(StartsWithBuildStamp(report)) << report;
+}
+
+}  // namespace

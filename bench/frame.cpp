@@ -21,7 +21,6 @@
 #include "game/act_game.h"
 #include "game/mover.h"
 #include "game/stage.h"
-#include "game/task_walk.h"
 #include "platform/audio.h"
 #include "platform/clock.h"
 #include "platform/fake_gfx.h"
@@ -82,10 +81,6 @@ class Rig {
       sprites = std::make_unique<CSheet>(device, 256, 256, 0xFFC08040);
       background = std::make_unique<CSheet>(device, 640, 480, 0xFF204060);
     }
-    STaskCalls& calls = TaskCalls();
-    calls.FreezeOnPause = [](CTask* t) { return static_cast<CMover*>(t)->FreezeOnPause != 0; };
-    calls.Move = [](CTask* t, const SKeyState& k) { static_cast<CMover*>(t)->Move(k); };
-    calls.Update = [](CTask* t, const SKeyState& k) { return static_cast<CMover*>(t)->Update(k); };
   }
   ~Rig() {
     game->Tasks->DeleteAll();

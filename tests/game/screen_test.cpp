@@ -6,7 +6,6 @@
 
 #include "engine/input.h"
 #include "game/stage.h"
-#include "game/task_walk.h"
 #include "platform/log.h"
 #include "render_fixture.h"
 
@@ -41,16 +40,9 @@ class ScreenTest : public ::testing::Test {
  protected:
   void SetUp() override {
     keys.Clear();
-    // The tick walks movers.
-    STaskCalls& calls = TaskCalls();
-    saved = calls;
-    calls.FreezeOnPause = [](CTask* t) { return static_cast<CMover*>(t)->FreezeOnPause != 0; };
-    calls.Move = [](CTask* t, const SKeyState& k) { static_cast<CMover*>(t)->Move(k); };
-    calls.Update = [](CTask* t, const SKeyState& k) { return static_cast<CMover*>(t)->Update(k); };
     rig.game->Stages = {&from, &to};
     rig.game->CurrentStage = 0;
   }
-  void TearDown() override { TaskCalls() = saved; }
   std::vector<int> Alphas(CScreen* plate, int ticks) {
     std::vector<int> alphas;
     for (int i = 0; i < ticks; ++i) {
@@ -64,7 +56,6 @@ class ScreenTest : public ::testing::Test {
   GameRig rig{&graphics};
   CCountingStage from;
   CCountingStage to;
-  STaskCalls saved;
   SKeyState keys;
 };
 

@@ -317,6 +317,20 @@ bool DrawClipped(CACTGame& game, qm::Texture* texture, float x0, float y0, float
                               at(y0, y1, tv0, tv1, cy1), color);
 }
 
+// Clears of a target only what can reach the screen: the colour inside region, with a
+// pixel to spare for rounding. The depth is cleared whole; the device puts that off
+// until a draw tests against it, which the game's quads never do.
+void ClearReach(qm::Device* device, uint32_t flags, uint32_t color, const SRegion& region) {
+  if (flags & qm::kClearZBuffer) device->Clear(qm::kClearZBuffer, color, 1.0f, 0);
+  if (!(flags & qm::kClearTarget)) return;
+  auto side = [](float v) {
+    return static_cast<int>(std::clamp(v, -1.0f, static_cast<float>(kRenderTargetSize) + 1.0f));
+  };
+  const qm::Rect rect{side(std::floor(region.x0)) - 1, side(std::floor(region.y0)) - 1,
+                      side(std::ceil(region.x1)) + 1, side(std::ceil(region.y1)) + 1};
+  device->Clear(qm::kClearTarget, color, 1.0f, 0, rect);
+}
+
 // Shifts each of the play field's rows of the screen target sideways along a sine.
 // reachAfter is how wide the screen target still matters once this ripple is done.
 void Ripple(CACTGame& game, const SReach& reach, float reachAfter) {
@@ -415,7 +429,7 @@ void CACTGame::Draw() {
   // World pass.
   PassTarget = kTargetWorld;
   setTarget(kTargetWorld);
-  device->Clear(qm::kClearTarget | qm::kClearZBuffer, 0x00000000, 1.0f, 0);
+  ClearReach(device, qm::kClearTarget | qm::kClearZBuffer, 0x00000000, worldReach);
   int32_t minLayer = kWorldLayerCeiling;
   CSpriteBatch& batch = SpriteBatch();
   for (const SLayerEntry& entry : entries) {
@@ -428,7 +442,9 @@ void CACTGame::Draw() {
   // Screen pass, with the world image after the screen objects of minLayer.
   PassTarget = kTargetScreen;
   setTarget(kTargetScreen);
-  device->Clear(qm::kClearTarget | qm::kClearZBuffer, ScreenColor, 1.0f, 0);
+  const SRegion shown{0.0f, 0.0f, reach.w, reach.h};
+  ClearReach(device, qm::kClearTarget | qm::kClearZBuffer, ScreenColor,
+             SRegion{0.0f, 0.0f, screenReach(ripplesLeft), reach.h});
   bool worldDrawn = false;
   auto drawWorld = [&] {
     batch.Flush();
@@ -465,7 +481,7 @@ void CACTGame::Draw() {
   // Screen output.
   if (Trail) {
     setTarget(trailTarget);
-    device->Clear(qm::kClearTarget, 0x00000000, 1.0f, 0);
+    ClearReach(device, qm::kClearTarget, 0x00000000, shown);
   } else {
     RestoreRenderTarget();
   }
@@ -475,13 +491,13 @@ void CACTGame::Draw() {
   // Glow pass: the glowing objects once more, where their own Draw puts them.
   if (GlowPass) {
     setTarget(trailTarget);
-    if (!Trail) device->Clear(qm::kClearTarget, 0x00000000, 1.0f, 0);
+    if (!Trail) ClearReach(device, qm::kClearTarget, 0x00000000, shown);
     if (!paused && Tasks) {
       CTaskIterator it(Tasks);
       while (it.HasNext()) {
         auto* mover = static_cast<CMover*>(it.Next());
         if (!mover) break;
-        if (mover->Glow) batch.Add(mover, SRegion{0.0f, 0.0f, reach.w, reach.h});
+        if (mover->Glow) batch.Add(mover, shown);
       }
       batch.Flush();
     }
@@ -491,7 +507,7 @@ void CACTGame::Draw() {
   if (WhiteFadeFrames > WhiteFadeCounter) {
     device->SetRenderState(qm::RenderState::AlphaBlendEnable, 1);
     setTarget(kTargetWhite);
-    device->Clear(qm::kClearTarget, 0xFFFFFFFF, 1.0f, 0);
+    ClearReach(device, qm::kClearTarget, 0xFFFFFFFF, shown);
     setTarget(trailTarget);
     const float level = static_cast<float>(WhiteFadeCounter) * WhiteFadeStep;
     int alpha = -1;

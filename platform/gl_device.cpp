@@ -701,9 +701,10 @@ class GlDevice : public Device {
         r.left == 0 && r.top == 0 && r.right == TargetWidth() && r.bottom == TargetHeight();
     GLbitfield bits = 0;
     if ((flags & kClearTarget) && attachedColor_) {
-      if (clearTexSubImage_ && shortcuts_) {
-        // Filling the texels directly is several times cheaper on the software
-        // rasteriser than clearing an attachment, and leaves the same texels.
+      if (clearTexSubImage_ && shortcuts_ && !whole) {
+        // GL clears part of an attachment by drawing a quad over it; filling the texels
+        // is several times cheaper on the software rasteriser and leaves the same ones.
+        // A whole attachment clears quickly, and without waiting on draws that read it.
         clearTexSubImage_(attachedColor_, 0, r.left, r.top, 0, w, h, 1, GL_BGRA, GL_UNSIGNED_BYTE,
                           &color);
       } else {

@@ -248,9 +248,9 @@ GLuint Link(GLuint vs, const char* fragmentSource) {
   return program;
 }
 
-// Vertex data of every draw goes into one buffer, one draw after another; when it is
-// full it gets fresh storage. A draw's vertices are read while the draw is issued, so
-// nothing waits on a rewrite, and nothing is allocated per draw.
+// Every draw's vertices go into one buffer after the previous draw's, and a full buffer
+// gets fresh storage: no write lands on vertices an issued draw may still read, and
+// nothing is allocated per draw.
 constexpr GLsizeiptr kStreamBytes = 1 << 20;
 // Deferred depth a buffer may hold before it is written out.
 constexpr size_t kDepthBacklogBytes = 256 << 10;

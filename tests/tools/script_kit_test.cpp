@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -77,6 +78,26 @@ EventLine ParseEvent(const std::string& line) {
     if (!p.empty()) e.texture = p[0];
   }
   return e;
+}
+
+// The pixel width of a text's widest line and its number of lines, as the layout
+// sets them out: a unit is the character size wide, half when its second byte is "_".
+void Measure(const std::string& text, int size, int& width, int& lines) {
+  width = 0;
+  lines = 1;
+  int line = 0;
+  for (size_t i = 0; i + 1 < text.size(); i += 2) {
+    if (text[i] == '@' && (text[i + 1] == 'n' || text[i + 1] == 'c')) {
+      if (text[i + 1] == 'n') {
+        width = std::max(width, line);
+        line = 0;
+        ++lines;
+      }
+      continue;
+    }
+    line += text[i + 1] == '_' ? size / 2 : size;
+  }
+  width = std::max(width, line);
 }
 
 class ScriptKit : public ::testing::Test {
@@ -375,6 +396,38 @@ TEST_F(ScriptKit, TheStoryRunsAsTheEventStagesExpect) {
   }
   EXPECT_GT(frames, 1830);
   EXPECT_LT(frames, 2100);
+}
+
+// Every line stays on the screen with the margin of its window: story lines within
+// 640 x 480, a puzzle stage's hints within its 480-pixel play field, choices within
+// the screen from the menu's x of 120.
+TEST_F(ScriptKit, EveryLineFitsItsScreen) {
+  auto check = [](const std::string& line, int right, const std::string& where) {
+    EventLine e = ParseEvent(line);
+    ASSERT_EQ(e.cells.size(), 14u) << where;
+    int size = e.Cell(3), width = 0, lines = 0;
+    if (e.Cell(13)) {
+      for (const std::string& item : Split(e.cells[0], "@")) {
+        Measure(item, 24, width, lines);
+        EXPECT_LE(120 + width, 640) << where << ": " << item;
+      }
+      return;
+    }
+    Measure(e.cells[0], size, width, lines);
+    int left = e.Cell(12) ? 320 - width / 2 : e.Cell(1);
+    EXPECT_GE(left, 0) << where << ": " << line;
+    EXPECT_LE(left + width + 10, right) << where << ": " << line;
+    EXPECT_LE(e.Cell(2) + lines * size + (lines - 1) * e.Cell(7) + 10, 480) << where << ": " << line;
+  };
+  for (int n = 0; n < kEvents; ++n)
+    for (size_t i = 1; i < tables_.EventStagePZLTable[n].size(); ++i)
+      check(tables_.EventStagePZLTable[n][i], 640, "event " + std::to_string(n));
+  for (int n = 0; n < kStages; ++n) {
+    const TableRecord& r = tables_.StagePZLTable[n];
+    int h = Ints(At(r, 3)).at(1);
+    for (const std::string& p : Split(At(r, 11 + h), "/"))
+      for (const std::string& line : CEvent(p).Lines) check(line, 480, "stage " + std::to_string(n));
+  }
 }
 
 TEST_F(ScriptKit, AnActionStageBuildsFromStageRecordZero) {

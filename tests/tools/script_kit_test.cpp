@@ -137,6 +137,26 @@ TEST_F(ScriptKit, TheScriptFolderHoldsEveryTableFile) {
   EXPECT_FALSE(fs::exists(root_ / "script" / ("EventStagePZL" + std::to_string(kEvents) + ".bin")));
 }
 
+// The game folder the build lays out holds the same files, and no stage or event
+// beyond them.
+TEST_F(ScriptKit, TheBuildsScriptFolderHoldsTheseFiles) {
+#ifndef QM_BUILT_SCRIPT_DIR
+  GTEST_SKIP() << "built without the game data";
+#else
+  const fs::path built = QM_BUILT_SCRIPT_DIR;
+  std::set<std::string> mine, theirs;
+  for (const auto& f : fs::directory_iterator(root_ / "script")) mine.insert(f.path().filename());
+  for (const auto& f : fs::directory_iterator(built)) theirs.insert(f.path().filename());
+  EXPECT_EQ(mine, theirs);
+  auto slurp = [](const fs::path& p) {
+    std::ifstream f(p, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(f), {});
+  };
+  for (const std::string& name : mine)
+    EXPECT_EQ(slurp(root_ / "script" / name), slurp(built / name)) << name;
+#endif
+}
+
 TEST_F(ScriptKit, EveryTableReadsBackWithTheRecordsTheGameAddresses) {
   struct Expect {
     const char* name;
@@ -417,7 +437,8 @@ TEST_F(ScriptKit, EveryLineFitsItsScreen) {
     int left = e.Cell(12) ? 320 - width / 2 : e.Cell(1);
     EXPECT_GE(left, 0) << where << ": " << line;
     EXPECT_LE(left + width + 10, right) << where << ": " << line;
-    EXPECT_LE(e.Cell(2) + lines * size + (lines - 1) * e.Cell(7) + 10, 480) << where << ": " << line;
+    EXPECT_LE(e.Cell(2) + lines * size + (lines - 1) * e.Cell(7) + 10, 480)
+        << where << ": " << line;
   };
   for (int n = 0; n < kEvents; ++n)
     for (size_t i = 1; i < tables_.EventStagePZLTable[n].size(); ++i)
@@ -426,7 +447,8 @@ TEST_F(ScriptKit, EveryLineFitsItsScreen) {
     const TableRecord& r = tables_.StagePZLTable[n];
     int h = Ints(At(r, 3)).at(1);
     for (const std::string& p : Split(At(r, 11 + h), "/"))
-      for (const std::string& line : CEvent(p).Lines) check(line, 480, "stage " + std::to_string(n));
+      for (const std::string& line : CEvent(p).Lines)
+        check(line, 480, "stage " + std::to_string(n));
   }
 }
 

@@ -11,14 +11,6 @@ std::string CStage::NumberedName(const std::string& prefix, int number) {
 
 CStageACT::CStageACT(int stageNo) : StageNo(stageNo) { Name = "アクション"; }
 
-void CStageACT::Init() { BeginVisit(); }
-
-bool CStageACT::Move(const SKeyState& /*keys*/) { return true; }
-
-void CStageACT::Load(std::vector<std::string> /*lines*/) {}
-
-bool CStageACT::Play(const SKeyState& /*keys*/) { return false; }
-
 void CStageACT::BeginVisit() {
   Player = nullptr;
   for (auto* chain : {&Shadow1, &Shadow2})

@@ -56,10 +56,11 @@ class CStageACT : public CStage {
  public:
   explicit CStageACT(int stageNo);
 
-  // The shell's part of every map stage's start; an overriding Init calls it first.
+  // The action stage's own operations (action/stage_act.cpp). The puzzle, event and
+  // chapter-select stages replace all five; their Init starts with BeginVisit.
   void Init() override;
   bool Move(const SKeyState& keys) override;
-  void Draw() override {}
+  void Draw() override;
   // The stage's table record, one text line per entry.
   virtual void Load(std::vector<std::string> lines);
   // True: the frame counter is not advanced this tick.

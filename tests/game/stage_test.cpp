@@ -40,9 +40,9 @@ TEST(Stage, ConstructorsNameTheStages) {
   EXPECT_EQ(CStagePZL(0).Name, "S_t_a_g_e_0_");
 }
 
-TEST(Stage, InitForgetsThePreviousVisitsMovers) {
+TEST(Stage, BeginVisitForgetsThePreviousVisitsMovers) {
   CStagePZL stage(1);
-  // Stand-ins for tasks of the last visit; Init must not touch them, only drop them.
+  // Stand-ins for tasks of the last visit; a new visit must not touch them, only drop them.
   alignas(16) char gone[64];
   stage.Player = reinterpret_cast<CPlayer*>(gone);
   stage.Shadow2[1][4] = reinterpret_cast<CShadow*>(gone);
@@ -58,7 +58,7 @@ TEST(Stage, InitForgetsThePreviousVisitsMovers) {
   stage.Clearing = 1;
   stage.Paused = 1;
 
-  stage.Init();
+  stage.BeginVisit();
   EXPECT_EQ(stage.Player, nullptr);
   EXPECT_EQ(stage.Shadow2[1][4], nullptr);
   EXPECT_EQ(stage.Boss, nullptr);

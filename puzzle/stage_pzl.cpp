@@ -4,14 +4,14 @@
 #include <cmath>
 #include <memory>
 
-#include "engine/table.h"
-#include "game/act_game.h"
-#include "game/event.h"
-#include "game/record_values.h"
 #include "engine/input.h"
 #include "engine/music.h"
+#include "engine/table.h"
 #include "engine/task.h"
+#include "game/act_game.h"
+#include "game/event.h"
 #include "game/map_data.h"
+#include "game/record_values.h"
 #include "game/screen.h"
 #include "platform/log.h"
 #include "puzzle/background.h"
@@ -49,12 +49,13 @@ constexpr float kWarpZoomStep = 0.02f;
 constexpr float kClearZoomStep = 0.05f;
 constexpr float kZoomMin = 0.2f;
 constexpr float kZoomMax = 2.0f;
+constexpr float kZoomMargin = 0.001f;
 constexpr int kSwitchFade = 15;
 constexpr int kChapterContinues = 30;
 
 constexpr int kStageTexture = 13;
-constexpr int kClearBannerTexture = 16;  // "TXT1"
-constexpr int kStartBannerTexture = 17;  // "TXT2"
+constexpr int kClearBannerTexture = 16;         // "TXT1"
+constexpr int kStartBannerTexture = 17;         // "TXT2"
 constexpr int kModePictures[3] = {14, 15, 46};  // "frame_m", "frame_s", "frame_k"
 constexpr int kCursorFirstCell = 18;
 
@@ -177,7 +178,6 @@ void CStagePZL::Load(std::vector<std::string> lines) {
   }
 }
 
-
 void CStagePZL::Init() {
   CStageACT::Init();
   PuzzlePlayer = nullptr;
@@ -282,10 +282,10 @@ void CStagePZL::Init() {
   Paused = 0;
   Frame = 0;
 
-  StartBand = new CTextBack(224, 216, 20.0f, 0.2f, 20.0f, 2.0f, 5, kStartBannerTexture, 0, 128, 15,
-                            0);
-  StartBanner = new CSomeText(-12, 198, 0.5f, 4.0f, 1.0f, 1.0f, 9, kStartBannerTexture, 0, 255,
-                              15, 0);
+  StartBand =
+      new CTextBack(224, 216, 20.0f, 0.2f, 20.0f, 2.0f, 5, kStartBannerTexture, 0, 128, 15, 0);
+  StartBanner =
+      new CSomeText(-12, 198, 0.5f, 4.0f, 1.0f, 1.0f, 9, kStartBannerTexture, 0, 255, 15, 0);
   IntroCounter = 0;
   ZoomRunCounter = 0;
   ZoomStep = 0.0f;
@@ -352,7 +352,8 @@ void CStagePZL::OpenConfirmation(int choice) {
         message = "コンティニューすることはできません";
       } else {
         message = "このステージをやり直します@n（残りコンティニュー回数：";
-        if (continues >= 10) message += std::string(1, static_cast<char>('0' + continues / 10 % 10)) + "_";
+        if (continues >= 10)
+          message += std::string(1, static_cast<char>('0' + continues / 10 % 10)) + "_";
         message += std::string(1, static_cast<char>('0' + continues % 10));
         message += "_回）@nよろしいですか？";
       }
@@ -460,9 +461,8 @@ bool CStagePZL::Move(const SKeyState& keys) {
                          20.0f, 0.0f, StartBand->Layer, kStartBannerTexture, 128, 0, 30, 0);
       }
       if (StartBanner) {
-        StartBanner->Setup(WholePart(StartBanner->Pos.x), WholePart(StartBanner->Pos.y), 1.0f,
-                           1.0f, 1.0f, 0.0f, StartBanner->Layer, kStartBannerTexture, 255, 0, 30,
-                           0);
+        StartBanner->Setup(WholePart(StartBanner->Pos.x), WholePart(StartBanner->Pos.y), 1.0f, 1.0f,
+                           1.0f, 0.0f, StartBanner->Layer, kStartBannerTexture, 255, 0, 30, 0);
       }
     }
     ++IntroCounter;
@@ -475,7 +475,9 @@ bool CStagePZL::Move(const SKeyState& keys) {
       StartZoomRun(kWarpZoomStep);
     } else {
       StartZoomRun(-kWarpZoomStep);
-      if (WarpZoom >= game->Zoom + ZoomStep) ZoomStep = 0.0f;
+      // A run left going after the warp would carry the zoom below where it started;
+      // the margin keeps rounding in the sum of steps from deciding that.
+      if (WarpZoom >= game->Zoom + ZoomStep - kZoomMargin) ZoomStep = 0.0f;
     }
   } else {
     follow(controlled);
@@ -589,4 +591,11 @@ bool CStagePZL::Play(const SKeyState& /*keys*/) {
     return true;
   }
   return false;
+}
+
+int CStagePZL::ModeOfStage(int stageNo) {
+  const int chapter = Chapter(stageNo);
+  if (stageNo <= 34) return chapter % 2 == 0 ? 1 : 0;
+  if (stageNo <= 39) return 2;
+  return 0;
 }

@@ -47,8 +47,8 @@ void MakeFurniture(CMover& m, float x, float y, const SCell& cell) {
 }  // namespace
 
 CSomeText::CSomeText(int x, int y, float fromScaleX, float fromScaleY, float toScaleX,
-                     float toScaleY, int layer, int texture, int alphaFrom, int alphaTo,
-                     int frames, int delay) {
+                     float toScaleY, int layer, int texture, int alphaFrom, int alphaTo, int frames,
+                     int delay) {
   Setup(x, y, fromScaleX, fromScaleY, toScaleX, toScaleY, layer, texture, alphaFrom, alphaTo,
         frames, delay);
 }
@@ -86,9 +86,9 @@ bool CSomeText::Update(const SKeyState& /*keys*/) {
     return true;
   }
   if (Frames > 0 && Tick <= Frames) {
-    int64_t alpha = static_cast<int64_t>((static_cast<int64_t>(AlphaTo) - AlphaFrom) / Frames) *
-                        Tick +
-                    AlphaFrom;
+    int64_t alpha =
+        static_cast<int64_t>((static_cast<int64_t>(AlphaTo) - AlphaFrom) / Frames) * Tick +
+        AlphaFrom;
     const float t = static_cast<float>(Tick);
     const float n = static_cast<float>(Frames);
     Scale = SVector2{ScaleFrom.x + t * (ScaleTo.x - ScaleFrom.x) / n,
@@ -104,8 +104,8 @@ bool CSomeText::Update(const SKeyState& /*keys*/) {
 }
 
 CTextBack::CTextBack(int x, int y, float fromScaleX, float fromScaleY, float toScaleX,
-                     float toScaleY, int layer, int texture, int alphaFrom, int alphaTo,
-                     int frames, int delay)
+                     float toScaleY, int layer, int texture, int alphaFrom, int alphaTo, int frames,
+                     int delay)
     : CSomeText(x, y, fromScaleX, fromScaleY, toScaleX, toScaleY, layer, texture, alphaFrom,
                 alphaTo, frames, delay) {
   Setup(x, y, fromScaleX, fromScaleY, toScaleX, toScaleY, layer, texture, alphaFrom, alphaTo,
@@ -170,8 +170,8 @@ bool CJemList::Update(const SKeyState& keys) {
 CStatusPZL::CStatusPZL(int x, int y, int mode) : Mode(mode) {
   MakeFurniture(*this, static_cast<float>(x), static_cast<float>(y), kFrameCell);
   Icon = new CMover();
-  if (Icon) MakeFurniture(*Icon, static_cast<float>(x) + kIconOffset, static_cast<float>(y),
-                          kCursorCell);
+  if (Icon)
+    MakeFurniture(*Icon, static_cast<float>(x) + kIconOffset, static_cast<float>(y), kCursorCell);
 }
 
 CStatusPZL::~CStatusPZL() = default;

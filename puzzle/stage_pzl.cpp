@@ -179,7 +179,7 @@ void CStagePZL::Load(std::vector<std::string> lines) {
 }
 
 void CStagePZL::Init() {
-  CStageACT::Init();
+  BeginVisit();
   PuzzlePlayer = nullptr;
   CameraCursor = nullptr;
   JemList = nullptr;

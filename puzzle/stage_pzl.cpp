@@ -40,9 +40,6 @@ constexpr int kButtonZoomOut = KEY_C;
 constexpr int kButtonMenu = KEY_A;
 constexpr int kButtonModeChange = KEY_D;
 
-constexpr int kPressed = 2;
-constexpr int kHeld = 3;
-
 constexpr int kIntroLast = 120;
 constexpr int kBannerFadeTick = 60;
 constexpr int kZoomRunSteps = 10;
@@ -75,10 +72,10 @@ constexpr int kLastStage = 44;
 constexpr int kEndingEvent = 26;
 constexpr int kWhiteFadeFrames = 120;
 
-bool Pressed(const SKeyState& keys, int button) { return keys.State[button] == kPressed; }
+bool Pressed(const SKeyState& keys, int button) { return keys.State[button] == KEYSTATE_PUSHED; }
 
 bool PressedOrHeld(const SKeyState& keys, int button) {
-  return keys.State[button] == kPressed || keys.State[button] == kHeld;
+  return keys.State[button] == KEYSTATE_PUSHED || keys.State[button] == KEYSTATE_HELD;
 }
 
 int Chapter(int stageNo) { return stageNo / 5; }

@@ -47,11 +47,6 @@ void CStageACT::ClearRecords() {
   ItemRecords.clear();
 }
 
-CStagePZL::CStagePZL(int stageNo) : CStageACT(stageNo) {
-  StageNo = stageNo;
-  Name = NumberedName("S_t_a_g_e_", stageNo);
-}
-
 void CStageACT::GoToStage(int target, int frames) {
   CScreen* plate = new CScreen(15);
   if (!plate) {

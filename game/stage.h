@@ -1,5 +1,5 @@
-// The stage base, the map stage that the puzzle, event and chapter-select stages
-// derive from, and the puzzle stage's construction.
+// The stage base, and the map stage that the puzzle, event and chapter-select stages
+// derive from.
 #pragma once
 
 #include <cstdint>
@@ -106,9 +106,4 @@ class CStageACT : public CStage {
   uint8_t Clearing = 0;
   int Time = 10000;
   int StageNo = 0;
-};
-
-class CStagePZL : public CStageACT {
- public:
-  explicit CStagePZL(int stageNo);
 };

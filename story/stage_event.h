@@ -1,7 +1,7 @@
 // CStageEvent: the event stage n: a chapter card and a conversation, or the staff roll.
 #pragma once
 
-#include "game/stage.h"
+#include "puzzle/stage_pzl.h"
 
 class CStageEvent : public CStagePZL {
  public:

@@ -23,7 +23,7 @@ constexpr int kOverlayTexture = 53;
 
 }  // namespace
 
-CStageTitle::CStageTitle() = default;
+CStageTitle::CStageTitle() { Name = "タイトル"; }
 
 void CStageTitle::Init() {
   g_game->ReleaseAllFontTex();

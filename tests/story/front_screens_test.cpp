@@ -67,7 +67,7 @@ TEST_F(FrontScreens, CongratulationShowsItsMessageAndTakesKeyFourFromTick192) {
 
   // A press before tick 192 is forgotten.
   s.Tap(KEY_Z);
-  s.Ticks(190 - 66);
+  s.Ticks(190 - 67);
   EXPECT_EQ(result->Leaving, 0);
   s.Tick({KEY_Z});  // tick 191
   EXPECT_EQ(result->Leaving, 0);

@@ -83,10 +83,11 @@ class StoryGame {
   void Ticks(int n) {
     for (int i = 0; i < n; ++i) Tick();
   }
-  // Pressed on one tick, let go on the next.
+  // Pressed on one tick, then up for two: a button counts as pressed again only
+  // from the up state, which follows the released one.
   void Tap(int button) {
     Tick({button});
-    Tick();
+    Ticks(2);
   }
 
   // How often effect n was started since the last ClearSounds.

@@ -31,6 +31,22 @@ float DirectionAngle(int32_t dir);
 // 1 against 2 and 3 against 4.
 bool IsOppositeDirection(int32_t a, int32_t b);
 
+// The game's task list; null before the game has one.
+CTaskList* GameTaskList();
+
+// Calls visit(mover) for every task of the game's list in list order, tasks added
+// meanwhile included, until visit returns false or the list is cleared.
+template <class Visit>
+void WalkMovers(Visit visit) {
+  CTaskList* list = GameTaskList();
+  if (!list) return;
+  CTaskIterator it(list);
+  while (CTask* task = it.Next()) {
+    // Every task of the game's list is a mover.
+    if (!visit(static_cast<CMover*>(task))) return;
+  }
+}
+
 class CMovable : public CMover {
  public:
   CMovable();

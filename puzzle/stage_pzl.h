@@ -53,9 +53,13 @@ class CStagePZL : public CStageACT {
  protected:
   void StartZoomRun(float step);
   void RunZoom();
-  void OpenPauseMenu(bool withSound);
+  // fromPause: opened by the menu key, taking keys from its first tick.
+  void OpenPauseMenu(bool fromPause);
   void ClosePauseMenus();
   void OpenConfirmation(int choice);
   void DecidePauseMenu();
   void DecideConfirmation();
+  // A retry in a chapter that counts continues, with none left.
+  bool OutOfContinues() const;
+  static void PlaySE(int n);
 };

@@ -69,12 +69,41 @@ inline std::string MapTableText() {
   return text + "0\n#1\n";
 }
 
-// Item 0 a block, 1 a charge pickup, 2 the special item.
+// Item 0 a block, 1 a charge pickup, 2 the special item, 3 a warp pad.
 inline std::string ItemTableText() {
   return "#0\nblock\n0\n0\n0\n0\n32,32\n0,0,32,32\n5\n13\n24\n19\n0\n"
          "#1\ncharge\n0\n1\n0\n0\n32,48\n0,16,32,48\n5\n0\n64\n8\n0\n"
          "#2\nspecial\n0\n0\n0\n2\n32,48\n0,16,32,48\n5\n0\n38\n8\n0\n"
-         "#3\n";
+         "#3\npad\n0\n0\n0\n0\n32,48\n0,0,32,32\n5\n0\n48\n16\n0\n"
+         "#4\n";
+}
+
+// A corridor stage w tiles long between steel walls: the player starts on tile
+// (1, 1), the goal stands on (goalX, 1). objects and placements are the record's
+// last two lines.
+inline TableRecord CorridorRecord(int w, int goalX, const std::string& objects = "",
+                                  const std::string& placements = "p,0,0,0,0,0,255,255,255",
+                                  int charges = 2) {
+  std::string wall, floor;
+  for (int x = 0; x < w; ++x) {
+    wall += (x ? ",6" : "6");
+    floor += (x == 0 ? "6" : x == w - 1 ? ",6" : ",2");
+  }
+  return {"#0",
+          "0",
+          "corridor",
+          std::to_string(w) + ",3",
+          "0,0",
+          "0",
+          "1,1",
+          std::to_string(goalX) + ",1",
+          std::to_string(charges),
+          "0,0,1,0,4",
+          wall,
+          floor,
+          wall,
+          objects,
+          placements};
 }
 
 class PuzzleGame {
@@ -88,6 +117,7 @@ class PuzzleGame {
     h.Write("script/Item.bin", ItemTableText());
     for (int n = 0; n < 16; ++n) h.Write("sound/SE" + std::to_string(n) + ".wav", "RIFF");
     for (int n = 0; n < 6; ++n) h.Write("music/BGM" + std::to_string(n) + ".mp3", "track");
+    h.glyphs.NoFont = false;  // the menus' texts record what they lay out
     CACTGame& g = h.Make();
     for (int index : kPictures) {
       const datagen::TextureInfo& info = datagen::kTextures[index];
@@ -125,23 +155,38 @@ class PuzzleGame {
   void Ticks(int n) {
     for (int i = 0; i < n; ++i) Tick();
   }
-  // Pressed on one tick, released on the next.
+  // Pressed on one tick, released on the next, up on the one after: a button pressed
+  // right after its release tick counts as held, not pressed again.
   void Tap(int button) {
     Tick({button});
     Tick();
+    Tick();
   }
 
-  // Every live task of the kind, in list order.
+  // Every live task of the kind and class, in list order.
   template <class T = CMover>
   std::vector<T*> Tasks(int kind) {
     std::vector<T*> found;
     CTaskIterator it(G().Tasks);
     while (it.HasNext()) {
       auto* mover = static_cast<CMover*>(it.Next());
-      if (mover->Kind == kind) found.push_back(static_cast<T*>(mover));
+      if (mover->Kind != kind) continue;
+      if (auto* t = dynamic_cast<T*>(mover)) found.push_back(t);
     }
     return found;
   }
+  // The characters of the glyphs laid out since glyph request `from`, as Shift-JIS.
+  std::string GlyphText(size_t from = 0) const {
+    std::string text;
+    for (size_t i = from; i < h.glyphs.Codes.size(); ++i) {
+      const unsigned code = h.glyphs.Codes[i];
+      if (code > 0xFF) text += static_cast<char>(code >> 8);
+      text += static_cast<char>(code & 0xFF);
+    }
+    return text;
+  }
+  size_t GlyphMark() const { return h.glyphs.Codes.size(); }
+
   // How often effect n was started.
   int Plays(int n) const {
     const std::string name = "/sound/SE" + std::to_string(n) + ".wav";

@@ -1,0 +1,43 @@
+#include "puzzle/movable.h"
+
+#include <numbers>
+
+#include "game/act_game.h"
+
+SVector2 AheadOffset(int32_t dir, float d) {
+  switch (dir) {
+    case kDirLeft:
+      return {-d, 0.0f};
+    case kDirUp:
+      return {0.0f, -d};
+    case kDirDown:
+      return {0.0f, d};
+    default:
+      return {d, 0.0f};
+  }
+}
+
+float DirectionAngle(int32_t dir) {
+  constexpr float pi = std::numbers::pi_v<float>;
+  switch (dir) {
+    case kDirLeft:
+      return -pi;
+    case kDirUp:
+      return -pi / 2.0f;
+    case kDirDown:
+      return pi / 2.0f;
+    default:
+      return 0.0f;
+  }
+}
+
+bool IsOppositeDirection(int32_t a, int32_t b) {
+  return (a == kDirRight && b == kDirLeft) || (a == kDirLeft && b == kDirRight) ||
+         (a == kDirUp && b == kDirDown) || (a == kDirDown && b == kDirUp);
+}
+
+CTaskList* GameTaskList() { return g_game ? g_game->Tasks : nullptr; }
+
+CMovable::CMovable() = default;
+
+CMovable::~CMovable() = default;

@@ -16,7 +16,11 @@
 #include <string>
 #include <vector>
 
+#include "../game/game_fixture.h"
 #include "engine/archiver.h"
+#include "engine/music.h"
+#include "engine/sound.h"
+#include "engine/texture.h"
 #include "platform/audio.h"
 #include "platform/file.h"
 #include "platform/icon.h"
@@ -291,6 +295,40 @@ TEST_F(DataKit, TheFoldersTheFontAndTheIconAreInPlace) {
   EXPECT_EQ(icon.height, 48);
   EXPECT_EQ(Alpha(icon, 24, 24), 255);
   EXPECT_EQ(Alpha(icon, 0, 0), 0);
+}
+
+
+// The game itself, started against the kit, finds everything the kit holds.
+TEST_F(DataKit, TheGameObjectLoadsEveryTextureEffectAndTrack) {
+#ifndef QM_PACK_TOOL
+  GTEST_SKIP() << "the package tool is not part of this tree";
+#endif
+  HeadlessGame headless;
+  // The real mixer (on the dummy driver) and the real font code read the files.
+  qm::UseFakeAudio(nullptr);
+  qm::UseFakeGlyphs(nullptr);
+  CGameSetup setup = headless.Setup();
+  setup.exeDir = Game().string() + "/";
+  CACTGame game(setup, headless.ReportPath());
+
+  ASSERT_EQ(game.Textures.size(), datagen::kTextures.size());
+  for (const auto& t : datagen::kTextures) {
+    const CTexture* texture = game.Textures[t.index];
+    ASSERT_NE(texture, nullptr) << t.name;
+    EXPECT_EQ(texture->GetImageWidth(), t.width) << t.name;
+    EXPECT_EQ(texture->GetImageHeight(), t.height) << t.name;
+  }
+  for (int n = 0; n < 16; ++n) {
+    ASSERT_NE(game.SoundEffect(n), nullptr) << n;
+    EXPECT_TRUE(game.SoundEffect(n)->IsLoaded()) << "SE" << n;
+  }
+  EXPECT_TRUE(headless.boxes.empty()) << "the game's own font should load";
+  for (int n = 0; n < 6; ++n) {
+    CMusic track;
+    const std::string path = (Game() / "music" / ("BGM" + std::to_string(n) + ".mp3")).string();
+    ASSERT_TRUE(track.Open(path)) << path;
+    EXPECT_GT(track.GetStopPosition(), 20.0f) << path;
+  }
 }
 
 }  // namespace

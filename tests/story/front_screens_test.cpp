@@ -20,7 +20,6 @@ class FrontScreens : public ::testing::Test {
     s.G().SetStage(0);
     s.G().StageRunning = 1;
   }
-  int Alpha(const CMover* m) const { return static_cast<int>(m->Color.ToARGB() >> 24); }
   StoryGame s;
 };
 
@@ -34,9 +33,9 @@ TEST_F(FrontScreens, LogoFadesInStandsFadesOutAndGivesWayToTheTitleAtTick225) {
   EXPECT_EQ(logo->Logo->Size.x, 256.0f);
 
   s.Ticks(32);
-  EXPECT_EQ(Alpha(logo->Plate), 255 - 7 * 32);  // 32 ticks of 255 / 32
+  EXPECT_EQ(AlphaOf(logo->Plate), 255 - 7 * 32);  // 32 ticks of 255 / 32
   s.Ticks(129 - 32);
-  EXPECT_EQ(Alpha(logo->Plate), 3);  // the fade to black has begun
+  EXPECT_EQ(AlphaOf(logo->Plate), 3);  // the fade to black has begun
   s.Ticks(224 - 129);
   EXPECT_EQ(s.G().CurrentStage, 0);
   s.Tick();

@@ -214,6 +214,9 @@ TEST(KeyAssignment, LeavingWithoutSavingKeepsConfigIni) {
   EXPECT_NE(title.OptionMenu, nullptr);
   EXPECT_EQ(s.ConfigFile(), before);
   EXPECT_EQ(s.G().GetInput()->GetKeySlot(0), 0);  // both maps back to the identity
+  // The next stage puts the assignment saved before in force.
+  s.Enter(s.G().FirstSelect);
+  EXPECT_EQ(s.G().GetInput()->GetActiveButton(0), 3);
 }
 
 TEST(KeyAssignment, DefaultsRestoreTheIdentityInTheSamePlace) {

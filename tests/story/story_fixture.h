@@ -116,6 +116,8 @@ class StoryGame {
   HeadlessGame h;
 };
 
+inline int AlphaOf(const CMover* m) { return static_cast<int>(m->Color.ToARGB() >> 24); }
+
 // A record with the given stages of the given chapters cleared.
 inline SSaveData SaveWith(int chapter, std::initializer_list<int> clearedMarks) {
   SSaveData record;

@@ -45,14 +45,15 @@ struct SStaffCard {
 
 constexpr SStaffCard kStaffCards[] = {
     {0,
-     "スタッフ@n＜企画・ゲームデザイン＞@nR_e_n_ A_s_h_b_o_u_r_n_e_@nT_o_v_a_ L_i_n_d_q_v_i_s_t_"},
-    {4, "＜グラフィック＞@nM_a_r_i_s_ O_k_o_n_k_w_o_"},
-    {6, "＜プログラム＞@nI_v_o_ P_e_r_e_i_r_a_"},
-    {8, "＜音楽＞@nS_a_b_l_e_ W_i_n_t_e_r_s_"},
-    {10, "＜シナリオ＞@nL_u_c_e_ M_o_r_r_o_w_"},
-    {12, "＜ステージ作成＞@nE_d_a_ F_i_n_c_h_"},
-    {14, "＜デバッグ＞@nN_i_l_s_ B_r_a_n_d_t_@nK_i_r_a_ S_o_l_i_s_@nO_t_t_o_ V_a_n_c_e_"},
-    {18, "2_0_2_5_ Q_u_i_l_l_m_e_r_e_ P_r_o_j_e_c_t_"},
+     "スタッフ@n＜企画・ゲームデザイン＞@nR_e_n_ _A_s_h_b_o_u_r_n_e_@nT_o_v_a_ "
+     "_L_i_n_d_q_v_i_s_t_"},
+    {4, "＜グラフィック＞@nM_a_r_i_s_ _O_k_o_n_k_w_o_"},
+    {6, "＜プログラム＞@nI_v_o_ _P_e_r_e_i_r_a_"},
+    {8, "＜音楽＞@nS_a_b_l_e_ _W_i_n_t_e_r_s_"},
+    {10, "＜シナリオ＞@nL_u_c_e_ _M_o_r_r_o_w_"},
+    {12, "＜ステージ作成＞@nE_d_a_ _F_i_n_c_h_"},
+    {14, "＜デバッグ＞@nN_i_l_s_ _B_r_a_n_d_t_@nK_i_r_a_ _S_o_l_i_s_@nO_t_t_o_ _V_a_n_c_e_"},
+    {18, "2_0_2_5_ _Q_u_i_l_l_m_e_r_e_ _P_r_o_j_e_c_t_"},
 };
 
 constexpr int kCardAutoAdvance = 120;

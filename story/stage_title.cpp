@@ -34,7 +34,7 @@ void CStageTitle::Init() {
   MusicText = nullptr;
   SoundText = nullptr;
 
-  CreditText = new CText(320, 448, 32, "2_0_2_5_　Q_u_i_l_l_m_e_r_e_ P_r_o_j_e_c_t_", 1, 6, 2);
+  CreditText = new CText(320, 448, 32, "2_0_2_5_　Q_u_i_l_l_m_e_r_e_ _P_r_o_j_e_c_t_", 1, 6, 2);
   if (CreditText) CreditText->Recenter();
 
   Background = new CBackGround();

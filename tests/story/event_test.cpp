@@ -281,6 +281,14 @@ TEST_F(Event, TheStaffRollShowsItsCardsOnBlackAndEndsAtTheCongratulation) {
   EXPECT_TRUE(DriftingCards().empty());
   s.Tick();  // Frame 180
   ASSERT_EQ(DriftingCards().size(), 1u);
+  // The heading and the role are full-width; every letter of the names is half-width.
+  CChat* staff = DriftingCards()[0];
+  int fullWidth = 0;
+  for (int g = 0; g < staff->GlyphCount(); ++g) {
+    fullWidth += staff->Glyphs[g]->Size.x == 32.0f;
+    EXPECT_TRUE(staff->Glyphs[g]->Size.x == 32.0f || staff->Glyphs[g]->Size.x == 16.0f);
+  }
+  EXPECT_EQ(fullWidth, 4 + 12);
   const float y = DriftingCards()[0]->Glyphs[0]->Pos.y;
   s.Ticks(10);
   EXPECT_NEAR(DriftingCards()[0]->Glyphs[0]->Pos.y, y - 4.0f, 0.01f);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "puzzle/menu.h"
+#include "puzzle/text.h"
 #include "story/stage_event.h"
 #include "story/stage_select.h"
 #include "story/stage_title.h"
@@ -38,6 +39,13 @@ TEST_F(Title, WithoutASaveFileOnlyNewGameOptionsAndQuitCanBeChosen) {
   CStageTitle& title = EnterReady();
   ASSERT_NE(title.TitleMenu, nullptr);
   EXPECT_THAT(title.TitleMenu->Disabled, ElementsAre(1, 2));
+  // The credit line: half-width letters around one full-width space, centred on 320.
+  ASSERT_NE(title.CreditText, nullptr);
+  int fullWidth = 0;
+  for (int g = 0; g < title.CreditText->GlyphCount(); ++g)
+    fullWidth += title.CreditText->Glyphs[g]->Size.x == 32.0f;
+  EXPECT_EQ(fullWidth, 1);
+  EXPECT_NEAR(title.CreditText->Glyphs[0]->Pos.x + title.CreditText->Width / 2, 320.0f, 1.0f);
   s.Tap(KEY_DOWN);
   EXPECT_EQ(title.TitleMenu->GetCursor(), CStageTitle::kOptions);
   s.Tap(KEY_UP);

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <type_traits>
 
 class CMover;
 
@@ -18,7 +19,9 @@ class CAnimation {
              int durationCount);
   // The game's form: the frame count, then one duration per frame.
   template <class... Durations>
-  CAnimation(int textureIndex, int first, bool loop, bool spin, int count, Durations... durations)
+  requires(std::is_integral_v<Durations>&&...)
+      CAnimation(int textureIndex, int first, bool loop, bool spin, int count,
+                 Durations... durations)
       : CAnimation(textureIndex, first, loop, spin, count,
                    std::array<int, sizeof...(Durations) + 1>{static_cast<int>(durations)...}.data(),
                    static_cast<int>(sizeof...(Durations))) {}

@@ -94,15 +94,15 @@ void BindModulated(qm::Device* device, qm::Texture* texture) {
   device->SetTexture(0, texture);
 }
 
-// Runs of neighbouring sprites that share a texture and a blend go to the device as one
-// draw. Triangles of one draw are blended in order, so the picture is the one drawing
-// them one by one gives; an object with a Draw of its own first sends what waits.
 // A rectangle of a target in its pixels.
 struct SRegion {
   float x0, y0, x1, y1;
 };
 constexpr SRegion kEverywhere{-1e30f, -1e30f, 1e30f, 1e30f};
 
+// Runs of neighbouring sprites that share a texture and a blend go to the device as one
+// draw. Triangles of one draw are blended in order, so the picture is the one drawing
+// them one by one gives; an object with a Draw of its own first sends what waits.
 class CSpriteBatch {
  public:
   // A sprite wholly outside region, the part of the target that can reach the screen,
@@ -217,9 +217,10 @@ bool CACTGame::DrawTextureQuad(qm::Texture* texture, float x0, float y0, float x
   // A target that could not be made has nothing to show; untextured it would be white.
   if (!device || !texture) return false;
   BindModulated(device, texture);
-  // These quads put pixel centres exactly on texel edges, where the exact sum picks the
-  // texel below and the rasteriser's rounding may pick the one before it. A nudge of
-  // 1/256 texel, the sub-texel step of the hardware the game ran on, settles it.
+  // These quads put pixel centres exactly on texel edges, where exact arithmetic picks
+  // the texel that starts there and the rasteriser's rounding may pick the one before.
+  // A nudge of 1/256 texel, the sub-texel step of the hardware the game ran on, settles
+  // it the exact way.
   qm::SurfaceDesc desc;
   if (texture->GetLevelDesc(0, desc) && desc.width > 0 && desc.height > 0) {
     const float du = 1.0f / (256.0f * static_cast<float>(desc.width));

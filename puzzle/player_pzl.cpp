@@ -339,9 +339,11 @@ bool CPlayerPZL::Update(const SKeyState& keys) {
           break;
         case kDirUp:
           Anim->First = AnimBase + 8;
+          Mirror = 0;
           break;
         case kDirDown:
           Anim->First = AnimBase;
+          Mirror = 0;
           break;
         default:
           break;

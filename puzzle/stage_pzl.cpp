@@ -1,7 +1,9 @@
 #include "puzzle/stage_pzl.h"
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
+#include <cstdint>
 #include <memory>
 
 #include "engine/input.h"
@@ -38,9 +40,6 @@ constexpr int kButtonZoomOut = KEY_C;
 constexpr int kButtonMenu = KEY_A;
 constexpr int kButtonModeChange = KEY_D;
 
-constexpr int kPressed = 2;
-constexpr int kHeld = 3;
-
 constexpr int kIntroLast = 120;
 constexpr int kBannerFadeTick = 60;
 constexpr int kZoomRunSteps = 10;
@@ -73,10 +72,10 @@ constexpr int kLastStage = 44;
 constexpr int kEndingEvent = 26;
 constexpr int kWhiteFadeFrames = 120;
 
-bool Pressed(const SKeyState& keys, int button) { return keys.State[button] == kPressed; }
+bool Pressed(const SKeyState& keys, int button) { return keys.State[button] == KEYSTATE_PUSHED; }
 
 bool PressedOrHeld(const SKeyState& keys, int button) {
-  return keys.State[button] == kPressed || keys.State[button] == kHeld;
+  return keys.State[button] == KEYSTATE_PUSHED || keys.State[button] == KEYSTATE_HELD;
 }
 
 int Chapter(int stageNo) { return stageNo / 5; }
@@ -103,6 +102,12 @@ int WholePart(float v) {
   if (!(v > static_cast<float>(INT_MIN))) return v != v ? 0 : INT_MIN;
   if (v >= static_cast<float>(INT_MAX)) return INT_MAX;
   return static_cast<int>(v);
+}
+
+// The pixel of a tile's top-left corner, held inside int.
+int TilePixel(float tile) {
+  const int64_t pixel = static_cast<int64_t>(WholePart(tile)) * 32;
+  return static_cast<int>(std::clamp<int64_t>(pixel, INT_MIN, INT_MAX));
 }
 
 SVector2 PairAt(const std::vector<std::string>& lines, size_t i) {
@@ -219,9 +224,9 @@ void CStagePZL::Init() {
     const bool shadowedChapter = StageNo >= 25 && StageNo <= 29 &&
                                  CSaveRecords::CountClearedInChapter(chapter, game->Progress) <= 3;
     if (shadowedChapter || StageNo == 40 || StageNo == 41) player->Aura = 1;
-    player->SetPos(static_cast<float>(WholePart(StartTile.x)) * 32.0f,
-                   static_cast<float>(WholePart(StartTile.y)) * 32.0f -
-                       static_cast<float>(player->HitRect.top));
+    player->SetPos(
+        static_cast<float>(TilePixel(StartTile.x)),
+        static_cast<float>(TilePixel(StartTile.y)) - static_cast<float>(player->HitRect.top));
     player->BreakCharges = Charges;
     game->ViewCenter = SVector2{player->Pos.x, player->Pos.y};
 
@@ -266,7 +271,7 @@ void CStagePZL::Init() {
     // A map of more tiles than the pool holds stops at the first chip without a slot.
     if (full) qm::LogLine(Name + ": the task pool is full; the rest of the map is left out");
   }
-  new CGoal(WholePart(GoalTile.x) * 32, WholePart(GoalTile.y) * 32);
+  new CGoal(TilePixel(GoalTile.x), TilePixel(GoalTile.y));
   Clearing = 0;
 
   if (!game->IsMusicPlaying()) {

@@ -9,18 +9,11 @@
 #include <sstream>
 #include <string>
 
+#include "bench/headless_game.h"
 #include "engine/input.h"
 #include "engine/task.h"
 #include "game/act_game.h"
 #include "game/stage.h"
-#include "platform/audio.h"
-#include "platform/clock.h"
-#include "platform/fake_gfx.h"
-#include "platform/fake_window.h"
-#include "platform/glyph.h"
-#include "platform/input.h"
-#include "platform/log.h"
-#include "platform/message_box.h"
 
 namespace {
 
@@ -49,7 +42,7 @@ std::string StageText(int enemies) {
   return s.str();
 }
 
-struct Headless {
+struct Headless : bench::HeadlessGame {
   explicit Headless(int enemies) {
     char templ[] = "/tmp/qm-bench-XXXXXX";
     dir = std::string(mkdtemp(templ)) + "/";
@@ -61,39 +54,15 @@ struct Headless {
               "#0\nrunner\n3\n64,64\n16,8,48,64\n10\n1\n5\n7\n1\n20\n1\n12\n");
     WriteFile(dir + "script/Enemy.bin",
               "#0\nbat\n99\n2500\n32,32\n0,0,32,32\n10\n0\n2\n3\n0,30,1,1,1,0,4,0,0,1,0,0\n");
-    qm::UseFakeAudio(&audio);
-    qm::UseFakeInput(&input);
-    qm::UseFakeGlyphs(&glyphs);
-    glyphs.NoFont = true;
-    qm::SetLogStream(&sink);
-    CGameSetup setup;
-    setup.exeDir = dir;
-    setup.windows = &windows;
-    setup.clock = &clock;
-    setup.graphics = &graphics;
-    game = new CACTGame(setup, "/dev/null");
+    Make(dir);
     game->Stages.push_back(new CStageACT(0));
     game->ChangeStage(0);
   }
   ~Headless() {
-    delete game;
-    qm::SetLogStream(nullptr);
-    qm::UseFakeGlyphs(nullptr);
-    qm::UseFakeInput(nullptr);
-    qm::UseFakeAudio(nullptr);
+    DeleteGame();
     std::filesystem::remove_all(dir);
   }
   std::string dir;
-  std::ostringstream sink;
-  qm::ScopedMessageBoxHandler boxes{[](qm::Window*, const std::string&, const std::string&,
-                                       qm::MessageBoxButtons) { return qm::MessageBoxResult::Ok; }};
-  qm::FakeWindowSystem windows;
-  qm::FakeClock clock;
-  qm::FakeGraphicsSystem graphics;
-  qm::FakeAudio audio;
-  qm::FakeInput input;
-  qm::FakeGlyphs glyphs;
-  CACTGame* game;
 };
 
 void BM_ActionTick(benchmark::State& state) {

@@ -4,10 +4,10 @@
 #include <benchmark/benchmark.h>
 
 #include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
+#include "bench/headless_game.h"
 #include "engine/input.h"
 #include "engine/table.h"
 #include "game/act_game.h"
@@ -15,14 +15,6 @@
 #include "game/map_data.h"
 #include "game/map_layer.h"
 #include "game/stage.h"
-#include "platform/audio.h"
-#include "platform/clock.h"
-#include "platform/fake_gfx.h"
-#include "platform/fake_window.h"
-#include "platform/glyph.h"
-#include "platform/input.h"
-#include "platform/log.h"
-#include "platform/message_box.h"
 #include "puzzle/goal.h"
 #include "puzzle/map_chip.h"
 #include "puzzle/player_pzl.h"
@@ -45,35 +37,18 @@ TableRecord Item(const std::string& name, int kind, int dir, int texture, const 
           std::to_string(dir)};
 }
 
-struct PuzzleBench {
+struct PuzzleBench : bench::HeadlessGame {
   PuzzleBench() {
-    qm::UseFakeAudio(&audio);
-    qm::UseFakeInput(&input);
-    qm::UseFakeGlyphs(&glyphs);
-    glyphs.NoFont = true;
-    qm::SetLogStream(&sink);
-    CGameSetup setup;
-    setup.exeDir = "/nonexistent-quillmere-bench/";
-    setup.windows = &windows;
-    setup.clock = &clock;
-    setup.graphics = &graphics;
-    game = new CACTGame(setup, "/dev/null");
-    game->Stages.push_back(new CStage());
-    game->SetStage(0);
-    game->StageRunning = 1;
+    Make();
+    RunBareStage();
     game->ItemTable = {Item("Block", 19, 0, 13, "32,32"), Item("Arrow", 15, 4, 13, "32,32"),
                        Item("Warp", 16, 0, 0, "32,48")};
     std::vector<std::string> map = {"#0", "Puzzle", "13", "16,1", "0,0,0,0,0,1,2"};
     mapData = std::make_unique<CMapData>(map);
     Build();
   }
-  ~PuzzleBench() {
-    delete game;
-    qm::SetLogStream(nullptr);
-    qm::UseFakeGlyphs(nullptr);
-    qm::UseFakeInput(nullptr);
-    qm::UseFakeAudio(nullptr);
-  }
+  // The map chips point into the layers and lists below.
+  ~PuzzleBench() { DeleteGame(); }
   void Build() {
     constexpr int n = 15;
     chips.SetSize(n, n);
@@ -100,16 +75,6 @@ struct PuzzleBench {
     new CGoal(13 * 32, 13 * 32);
   }
 
-  std::ostringstream sink;
-  qm::ScopedMessageBoxHandler boxes{[](qm::Window*, const std::string&, const std::string&,
-                                       qm::MessageBoxButtons) { return qm::MessageBoxResult::Ok; }};
-  qm::FakeWindowSystem windows;
-  qm::FakeClock clock;
-  qm::FakeGraphicsSystem graphics;
-  qm::FakeAudio audio;
-  qm::FakeInput input;
-  qm::FakeGlyphs glyphs;
-  CACTGame* game;
   std::unique_ptr<CMapData> mapData;
   CMapLayer chips;
   CMapLayer objects;

@@ -5,21 +5,13 @@
 // are left out.)
 #include <benchmark/benchmark.h>
 
-#include <sstream>
 #include <string>
 
+#include "bench/headless_game.h"
 #include "engine/task.h"
 #include "game/act_game.h"
 #include "game/map_data.h"
 #include "game/stage.h"
-#include "platform/audio.h"
-#include "platform/clock.h"
-#include "platform/fake_gfx.h"
-#include "platform/fake_window.h"
-#include "platform/glyph.h"
-#include "platform/input.h"
-#include "platform/log.h"
-#include "platform/message_box.h"
 #include "puzzle/stage_pzl.h"
 
 namespace {
@@ -46,19 +38,9 @@ TableRecord FullStage() {
   return record;
 }
 
-struct Headless {
+struct Headless : bench::HeadlessGame {
   Headless() {
-    qm::UseFakeAudio(&audio);
-    qm::UseFakeInput(&input);
-    qm::UseFakeGlyphs(&glyphs);
-    glyphs.NoFont = true;
-    qm::SetLogStream(&sink);
-    CGameSetup setup;
-    setup.exeDir = "/nonexistent-quillmere-bench/";
-    setup.windows = &windows;
-    setup.clock = &clock;
-    setup.graphics = &graphics;
-    game = new CACTGame(setup, "/dev/null");
+    Make();
     // The tables the stage start reads, without files.
     for (int row = 0; row < 3; ++row)
       game->PlayerTable.push_back(
@@ -74,23 +56,6 @@ struct Headless {
     game->Stages.push_back(new CStagePZL(0));
     game->FirstPlay = 0;
   }
-  ~Headless() {
-    delete game;
-    qm::SetLogStream(nullptr);
-    qm::UseFakeGlyphs(nullptr);
-    qm::UseFakeInput(nullptr);
-    qm::UseFakeAudio(nullptr);
-  }
-  std::ostringstream sink;
-  qm::ScopedMessageBoxHandler boxes{[](qm::Window*, const std::string&, const std::string&,
-                                       qm::MessageBoxButtons) { return qm::MessageBoxResult::Ok; }};
-  qm::FakeWindowSystem windows;
-  qm::FakeClock clock;
-  qm::FakeGraphicsSystem graphics;
-  qm::FakeAudio audio;
-  qm::FakeInput input;
-  qm::FakeGlyphs glyphs;
-  CACTGame* game;
 };
 
 void BM_EnterFullStage(benchmark::State& state) {

@@ -41,12 +41,9 @@ inline void FloorRow(int first, int last, int row) {
 class ActionWorld : public ::testing::Test {
  protected:
   void SetUp() override {
-    for (int n = 0; n < 16; ++n) h.Write("sound/SE" + std::to_string(n) + ".wav", "RIFF");
-    CACTGame& g = h.Make();
-    stage = new CScriptedStage("walk");
-    g.Stages.push_back(stage);
-    g.SetStage(0);
-    g.StageRunning = 1;
+    h.WriteEffects();
+    h.Make();
+    stage = h.RunScriptedStage("walk");
   }
   void TearDown() override { h.game.reset(); }
 
@@ -59,17 +56,7 @@ class ActionWorld : public ::testing::Test {
   void Hold(uint8_t code, bool down = true) { h.input.Press(code, down); }
 
   // How often sound effect n has played so far.
-  int Plays(int n) const {
-    const std::string tail = "/sound/SE" + std::to_string(n) + ".wav";
-    int count = 0;
-    for (const std::string& name : h.audio.Played()) {
-      if (name.size() >= tail.size() &&
-          name.compare(name.size() - tail.size(), tail.size(), tail) == 0) {
-        ++count;
-      }
-    }
-    return count;
-  }
+  int Plays(int n) const { return h.Plays(n); }
 
   int Count(int kind) {
     int n = 0;

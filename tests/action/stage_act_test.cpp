@@ -78,7 +78,7 @@ const char* const kItem = "#0\ngem\n300\n1\n5\n0\n32,32\n0,0,32,32\n10\n1\n0\n8\
 class ActionStage : public ::testing::Test {
  protected:
   void Build(const std::vector<std::string>& record = StageRecord()) {
-    for (int n = 0; n < 16; ++n) h.Write("sound/SE" + std::to_string(n) + ".wav", "RIFF");
+    h.WriteEffects();
     h.Write("script/Map.bin", kMap);
     h.Write("script/Stage.bin", Join(record));
     h.Write("script/Player.bin", Join(action_test::RunnerRecord()));
@@ -129,15 +129,7 @@ class ActionStage : public ::testing::Test {
     });
     return found;
   }
-  int Plays(int n) const {
-    const std::string tail = "/sound/SE" + std::to_string(n) + ".wav";
-    int count = 0;
-    for (const std::string& name : h.audio.Played()) {
-      count += name.size() >= tail.size() &&
-               name.compare(name.size() - tail.size(), tail.size(), tail) == 0;
-    }
-    return count;
-  }
+  int Plays(int n) const { return h.Plays(n); }
   std::string Replay() const { return ReadFileText(h.dir.path + "data/replay.bin"); }
   std::string Report() const { return ReadFileText(h.ReportPath()); }
 

@@ -21,11 +21,6 @@
 #include "tests/game/game_fixture.h"
 #include "tools/datagen/sheets.h"
 
-// Scan codes of the 13 buttons, in button order.
-inline constexpr uint8_t kButtonCodes[KEY_COUNT] = {
-    qm::SC_RIGHT, qm::SC_UP, qm::SC_DOWN, qm::SC_LEFT, qm::SC_Z, qm::SC_X, qm::SC_C,
-    qm::SC_A,     qm::SC_S,  qm::SC_D,    qm::SC_V,    qm::SC_F, qm::SC_Q};
-
 // A texture whose picture is w x h, made on the game's device.
 inline CTexture* MakePictureTexture(int w, int h) {
   qm::Image image;
@@ -78,6 +73,16 @@ inline std::string ItemTableText() {
          "#4\n";
 }
 
+// The tables the puzzle code reads, the effects and the tracks, written to the game
+// folder.
+inline void WritePuzzleFiles(HeadlessGame& h) {
+  h.Write("script/Player.bin", PlayerTableText());
+  h.Write("script/Map.bin", MapTableText());
+  h.Write("script/Item.bin", ItemTableText());
+  h.WriteEffects();
+  h.WriteTracks();
+}
+
 // A corridor stage w tiles long between steel walls: the player starts on tile
 // (1, 1), the goal stands on (goalX, 1). objects and placements are the record's
 // last two lines.
@@ -112,11 +117,7 @@ class PuzzleGame {
   static constexpr int kPictures[] = {0, 1, 4, 13, 14, 15, 16, 17, 46, 47};
 
   explicit PuzzleGame(int puzzleStages = 45, int eventStages = 28) {
-    h.Write("script/Player.bin", PlayerTableText());
-    h.Write("script/Map.bin", MapTableText());
-    h.Write("script/Item.bin", ItemTableText());
-    for (int n = 0; n < 16; ++n) h.Write("sound/SE" + std::to_string(n) + ".wav", "RIFF");
-    for (int n = 0; n < 6; ++n) h.Write("music/BGM" + std::to_string(n) + ".mp3", "track");
+    WritePuzzleFiles(h);
     h.glyphs.NoFont = false;  // the menus' texts record what they lay out
     CACTGame& g = h.Make();
     for (int index : kPictures) {
@@ -147,21 +148,9 @@ class PuzzleGame {
   }
 
   // One tick with exactly these buttons down.
-  void Tick(std::initializer_list<int> buttons = {}) {
-    for (uint8_t code : kButtonCodes) h.input.Press(code, false);
-    for (int b : buttons) h.input.Press(kButtonCodes[b]);
-    G().Move();
-  }
-  void Ticks(int n) {
-    for (int i = 0; i < n; ++i) Tick();
-  }
-  // Pressed on one tick, released on the next, up on the one after: a button pressed
-  // right after its release tick counts as held, not pressed again.
-  void Tap(int button) {
-    Tick({button});
-    Tick();
-    Tick();
-  }
+  void Tick(std::initializer_list<int> buttons = {}) { h.TickButtons(buttons); }
+  void Ticks(int n) { h.IdleTicks(n); }
+  void Tap(int button) { h.TapButton(button); }
 
   // Every live task of the kind and class, in list order.
   template <class T = CMover>
@@ -188,15 +177,7 @@ class PuzzleGame {
   size_t GlyphMark() const { return h.glyphs.Codes.size(); }
 
   // How often effect n was started.
-  int Plays(int n) const {
-    const std::string name = "/sound/SE" + std::to_string(n) + ".wav";
-    int count = 0;
-    for (const std::string& played : h.audio.Played())
-      if (played.size() >= name.size() &&
-          played.compare(played.size() - name.size(), name.size(), name) == 0)
-        ++count;
-    return count;
-  }
+  int Plays(int n) const { return h.Plays(n); }
 
   HeadlessGame h;
 };

@@ -29,11 +29,7 @@ inline std::string EventLine(const std::string& text, int autoAdvance = 0, bool 
 class StoryGame {
  public:
   StoryGame() {
-    h.Write("script/Player.bin", PlayerTableText());
-    h.Write("script/Map.bin", MapTableText());
-    h.Write("script/Item.bin", ItemTableText());
-    for (int n = 0; n < 16; ++n) h.Write("sound/SE" + std::to_string(n) + ".wav", "RIFF");
-    for (int n = 0; n < 6; ++n) h.Write("music/BGM" + std::to_string(n) + ".mp3", "track");
+    WritePuzzleFiles(h);
     for (int n = 0; n < kNeededPuzzleStages; ++n) WritePuzzleStage(n);
     // Every event a single line that waits for key 4.
     for (int n = 0; n < kNeededEventStages; ++n) WriteEvent(n, {EventLine("あいう")});
@@ -75,31 +71,12 @@ class StoryGame {
   }
 
   // One tick with exactly these buttons down.
-  void Tick(std::initializer_list<int> buttons = {}) {
-    for (uint8_t code : kButtonCodes) h.input.Press(code, false);
-    for (int b : buttons) h.input.Press(kButtonCodes[b]);
-    G().Move();
-  }
-  void Ticks(int n) {
-    for (int i = 0; i < n; ++i) Tick();
-  }
-  // Pressed on one tick, then up for two: a button counts as pressed again only
-  // from the up state, which follows the released one.
-  void Tap(int button) {
-    Tick({button});
-    Ticks(2);
-  }
+  void Tick(std::initializer_list<int> buttons = {}) { h.TickButtons(buttons); }
+  void Ticks(int n) { h.IdleTicks(n); }
+  void Tap(int button) { h.TapButton(button); }
 
   // How often effect n was started since the last ClearSounds.
-  int Plays(int n) const {
-    const std::string name = "/sound/SE" + std::to_string(n) + ".wav";
-    int count = 0;
-    for (const std::string& played : h.audio.Played())
-      if (played.size() >= name.size() &&
-          played.compare(played.size() - name.size(), name.size(), name) == 0)
-        ++count;
-    return count;
-  }
+  int Plays(int n) const { return h.Plays(n); }
   void ClearSounds() { h.audio.Events.clear(); }
   // The track most recently opened, or -1.
   int OpenedTrack() const {

@@ -38,6 +38,22 @@ inline void FloorRow(int first, int last, int row) {
     Block(static_cast<float>(c * 32), static_cast<float>(row * 32));
 }
 
+// How many live tasks are of kind.
+inline int CountOfKind(int kind) {
+  int n = 0;
+  ForEachMover([&](CMover* m) { n += m->Kind == kind; });
+  return n;
+}
+// Every live task of class T, in list order.
+template <class T>
+std::vector<T*> AllOf() {
+  std::vector<T*> found;
+  ForEachMover([&](CMover* m) {
+    if (auto* t = dynamic_cast<T*>(m)) found.push_back(t);
+  });
+  return found;
+}
+
 class ActionWorld : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -58,18 +74,10 @@ class ActionWorld : public ::testing::Test {
   // How often sound effect n has played so far.
   int Plays(int n) const { return h.Plays(n); }
 
-  int Count(int kind) {
-    int n = 0;
-    ForEachMover([&](CMover* m) { n += m->Kind == kind; });
-    return n;
-  }
+  int Count(int kind) { return CountOfKind(kind); }
   template <class T>
   std::vector<T*> All() {
-    std::vector<T*> found;
-    ForEachMover([&](CMover* m) {
-      if (auto* t = dynamic_cast<T*>(m)) found.push_back(t);
-    });
-    return found;
+    return AllOf<T>();
   }
 
   static SKeyState NoKeys() {

@@ -116,18 +116,10 @@ class ActionStage : public ::testing::Test {
     Hold(code, false);
     Tick(2);
   }
-  int Count(int kind) {
-    int n = 0;
-    ForEachMover([&](CMover* m) { n += m->Kind == kind; });
-    return n;
-  }
+  int Count(int kind) { return action_test::CountOfKind(kind); }
   template <class T>
   std::vector<T*> All() {
-    std::vector<T*> found;
-    ForEachMover([&](CMover* m) {
-      if (auto* t = dynamic_cast<T*>(m)) found.push_back(t);
-    });
-    return found;
+    return action_test::AllOf<T>();
   }
   int Plays(int n) const { return h.Plays(n); }
   std::string Replay() const { return ReadFileText(h.dir.path + "data/replay.bin"); }

@@ -65,6 +65,12 @@ void CSomeText::Setup(int x, int y, float fromScaleX, float fromScaleY, float to
   SetSize(width, height);
   SetPos(static_cast<float>(x), static_cast<float>(y));
   HitRect = SHitRect{0, 0, static_cast<int32_t>(width), static_cast<int32_t>(height)};
+  StartRamp(fromScaleX, fromScaleY, toScaleX, toScaleY, layer, alphaFrom, alphaTo, frames, delay);
+  SetAlpha(0);
+}
+
+void CSomeText::StartRamp(float fromScaleX, float fromScaleY, float toScaleX, float toScaleY,
+                          int layer, int alphaFrom, int alphaTo, int frames, int delay) {
   Kind = kKindScreen;
   Layer = layer;
   ScaleFrom = SVector2{fromScaleX, fromScaleY};
@@ -75,7 +81,6 @@ void CSomeText::Setup(int x, int y, float fromScaleX, float fromScaleY, float to
   AlphaFrom = alphaFrom;
   AlphaTo = alphaTo;
   Delay = delay;
-  SetAlpha(0);
   FreezeOnPause = 0;
 }
 
@@ -118,17 +123,7 @@ void CTextBack::Setup(int x, int y, float fromScaleX, float fromScaleY, float to
                       float toScaleY, int layer, int /*texture*/, int alphaFrom, int alphaTo,
                       int frames, int delay) {
   SetPos(static_cast<float>(x), static_cast<float>(y));
-  Kind = kKindScreen;
-  Layer = layer;
-  ScaleFrom = SVector2{fromScaleX, fromScaleY};
-  ScaleTo = SVector2{toScaleX, toScaleY};
-  Scale = ScaleFrom;
-  Frames = frames;
-  Tick = 0;
-  AlphaFrom = alphaFrom;
-  AlphaTo = alphaTo;
-  Delay = delay;
-  FreezeOnPause = 0;
+  StartRamp(fromScaleX, fromScaleY, toScaleX, toScaleY, layer, alphaFrom, alphaTo, frames, delay);
   Texture = GameTexture(kPlateTexture);
   SetSize(kCell, kCell);
   HitRect = SHitRect{0, 0, 32, 32};

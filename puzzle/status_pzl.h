@@ -32,6 +32,11 @@ class CSomeText : public CMover {
   int32_t Delay = 0;
   SVector2 ScaleTo;
   SVector2 ScaleFrom;
+
+ protected:
+  // The screen-kind fields of a ramp started over, which runs while the stage is paused.
+  void StartRamp(float fromScaleX, float fromScaleY, float toScaleX, float toScaleY, int layer,
+                 int alphaFrom, int alphaTo, int frames, int delay);
 };
 QM_TASK_FITS(CSomeText);
 

@@ -161,15 +161,7 @@ void CItem::Move(const SKeyState&) {
       StateFlag = 1;
       GlowAt(this);
     }
-    if (WarpCounter > 30) {
-      Scale.x -= 1.0f / 30.0f;
-      Scale.y += 1.0f / 30.0f;
-    }
-    if (WarpCounter == 30) SetPos(WarpTarget.x, WarpTarget.y);
-    if (WarpCounter <= 30) {
-      Scale.x += 1.0f / 30.0f;
-      Scale.y -= 1.0f / 30.0f;
-    }
+    WarpSqueeze();
     if (--WarpCounter == 0) {
       StateFlag = 0;
       Warping = 0;

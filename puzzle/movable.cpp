@@ -41,3 +41,15 @@ CTaskList* GameTaskList() { return g_game ? g_game->Tasks : nullptr; }
 CMovable::CMovable() = default;
 
 CMovable::~CMovable() = default;
+
+void CMovable::WarpSqueeze() {
+  if (WarpCounter > 30) {
+    Scale.x -= 1.0f / 30.0f;
+    Scale.y += 1.0f / 30.0f;
+  }
+  if (WarpCounter == 30) SetPos(WarpTarget.x, WarpTarget.y);
+  if (WarpCounter <= 30) {
+    Scale.x += 1.0f / 30.0f;
+    Scale.y -= 1.0f / 30.0f;
+  }
+}

@@ -143,19 +143,11 @@ void CPlayerPZL::Move(const SKeyState& keys) {
       g_game->WhiteFadeStep = 8.5f;
       g_game->Trail = 1;
     }
-    if (WarpCounter > 30) {
-      Scale.x -= 1.0f / 30.0f;
-      Scale.y += 1.0f / 30.0f;
-    }
+    WarpSqueeze();
     if (WarpCounter == 30) {
-      SetPos(WarpTarget.x, WarpTarget.y);
       g_game->WhiteFadeCounter = 0;
       g_game->WhiteFadeFrames = 30;
       g_game->WhiteFadeStep = -8.5f;
-    }
-    if (WarpCounter <= 30) {
-      Scale.x += 1.0f / 30.0f;
-      Scale.y -= 1.0f / 30.0f;
     }
     if (--WarpCounter == 0) {
       Warping = 0;

@@ -221,22 +221,6 @@ void CPlayerPZL::Move(const SKeyState& keys) {
 void CPlayerPZL::WalkAxis(bool horizontal) {
   float& p = horizontal ? Pos.x : Pos.y;
   float& v = horizontal ? Vel.x : Vel.y;
-  auto stop = [this] {
-    if (Moving && StepCounter < kStepFrames) {
-      Moving = 0;
-      StepCounter = kStepFrames;
-    }
-  };
-  auto snap = [&](const CMover* m) {
-    const float mp = horizontal ? m->Pos.x : m->Pos.y;
-    const int mLow = horizontal ? m->HitRect.left : m->HitRect.top;
-    const int mHigh = horizontal ? m->HitRect.right : m->HitRect.bottom;
-    const int low = horizontal ? HitRect.left : HitRect.top;
-    const int high = horizontal ? HitRect.right : HitRect.bottom;
-    if (v > 0.0f) p = mp + static_cast<float>(mLow) - static_cast<float>(high);
-    if (v < 0.0f) p = mp + static_cast<float>(mHigh) - static_cast<float>(low);
-  };
-
   WalkMovers([&](CMover* m) {
     if (m->Kind == kKindBlock && HitRectWith(m)) {
       if (auto* block = dynamic_cast<CItem*>(m)) {
@@ -245,7 +229,7 @@ void CPlayerPZL::WalkAxis(bool horizontal) {
           // A block in the middle of its warp cannot be pushed: it would step on from
           // its target and come to rest off the grid.
           if (blocked || block->Warping) {
-            stop();
+            EndStep();
             p -= v;
             v = 0.0f;
             return false;
@@ -255,15 +239,15 @@ void CPlayerPZL::WalkAxis(bool horizontal) {
           (horizontal ? block->Vel.x : block->Vel.y) = v;
           block->Direction = Direction;
           if (block->Step()) {
-            stop();
-            snap(block);
+            EndStep();
+            SnapAgainst(block, horizontal);
             return false;
           }
         }
       }
     } else if ((m->Kind == kKindWall || m->Kind == kKindHole) && HitRectWith(m)) {
-      stop();
-      snap(m);
+      EndStep();
+      SnapAgainst(m, horizontal);
       return false;
     } else if (m->Kind == kKindArrow && HitRectWith(m)) {
       if (auto* arrow = dynamic_cast<CItem*>(m)) {

@@ -15,30 +15,25 @@
 #include "engine/task.h"
 #include "game/act_game.h"
 #include "game/mover.h"
+#include "puzzle/movable.h"
 
-// Every task of the game's list is a mover. f(mover) is called for each in list order;
-// f must not destroy tasks.
+// f(mover) is called for every task in list order; f must not destroy tasks.
 template <class F>
 void ForEachMover(F&& f) {
-  if (!g_game || !g_game->Tasks) return;
-  CTaskIterator it(g_game->Tasks);
-  while (it.HasNext()) {
-    CTask* task = it.Next();
-    if (!task) break;
-    f(static_cast<CMover*>(task));
-  }
+  WalkMovers([&](CMover* m) {
+    f(m);
+    return true;
+  });
 }
 
 // The first task of kind in list order, or null.
 inline CMover* FirstMoverOfKind(int kind) {
-  if (!g_game || !g_game->Tasks) return nullptr;
-  CTaskIterator it(g_game->Tasks);
-  while (it.HasNext()) {
-    auto* mover = static_cast<CMover*>(it.Next());
-    if (!mover) break;
-    if (mover->Kind == kind) return mover;
-  }
-  return nullptr;
+  CMover* found = nullptr;
+  WalkMovers([&](CMover* m) {
+    if (m->Kind == kind) found = m;
+    return found == nullptr;
+  });
+  return found;
 }
 
 // Whether target is still one of the live tasks, so that a pointer kept from an

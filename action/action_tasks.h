@@ -14,6 +14,7 @@
 #include "engine/table.h"
 #include "engine/task.h"
 #include "game/act_game.h"
+#include "game/buttons.h"
 #include "game/mover.h"
 #include "puzzle/movable.h"
 
@@ -51,18 +52,11 @@ inline void PlayActionSE(int n) {
   if (g_game) g_game->PlaySE(g_game->SoundEffect(n));
 }
 
-inline bool IsPushed(const SKeyState& keys, int button) {
-  return keys.State[button] == KEYSTATE_PUSHED;
-}
 inline bool IsReleased(const SKeyState& keys, int button) {
   return keys.State[button] == KEYSTATE_RELEASED;
 }
 inline bool IsHeld(const SKeyState& keys, int button) {
   return keys.State[button] == KEYSTATE_HELD;
-}
-// Pressed this tick or held.
-inline bool IsDown(const SKeyState& keys, int button) {
-  return IsPushed(keys, button) || IsHeld(keys, button);
 }
 
 // Hit points, scores and energy come from data and may run far either way; they stop

@@ -109,14 +109,14 @@ void CPlayer::Move(const SKeyState& keys) {
   if (Vel.x < 0.0f) Acc.x = 0.0f;
   AddClamped(PhaseTicks, 1);
 
-  if (IsDown(keys, kButtonRun)) {
+  if (PressedOrHeld(keys, kButtonRun)) {
     Acc.x = RunAccel.x;
   } else if (Vel.x > 0.0f) {
     Acc.x = -1.0f;
   }
   if (ActionState != kActDashing && ActionState != kActInAir) ActionState = kActRunning;
 
-  if (IsPushed(keys, kButtonJump)) {
+  if (Pressed(keys, kButtonJump)) {
     const bool groundJump = JumpState == kJumpNotLanded || JumpState == kJumpOnGround;
     if (groundJump || DoubleJumped == 0) {
       ActionState = kActInAir;
@@ -142,7 +142,7 @@ void CPlayer::Move(const SKeyState& keys) {
     Acc.y = kGravity;
   }
 
-  if (IsDown(keys, kButtonShoot) && ShotWait == 4) {
+  if (PressedOrHeld(keys, kButtonShoot) && ShotWait == 4) {
     PhaseTicks = 0;
     ShotWait = 0;
     Shoot();
@@ -157,7 +157,7 @@ void CPlayer::Move(const SKeyState& keys) {
     ShotWait = 4;
   }
 
-  if (IsPushed(keys, kButtonDash)) {
+  if (Pressed(keys, kButtonDash)) {
     PlayActionSE(4);
     Vel.x = DashSpeed.x;
     Acc.x = -DashDecel.x;
@@ -239,7 +239,7 @@ void CPlayer::ChipPass(const SKeyState& keys, bool horizontal, SPass& pass) {
     if (done || chip->Kind != kKindWall) return;
     if (chip->OnSlope) {
       // Jumping up through sloping ground.
-      if (Vel.y < 0.0f && IsDown(keys, kButtonJump)) {
+      if (Vel.y < 0.0f && PressedOrHeld(keys, kButtonJump)) {
         pass.passedThrough = true;
         return;
       }

@@ -244,7 +244,7 @@ void CStageACT::Init() {
 
 bool CStageACT::Move(const SKeyState& keys) {
   CACTGame* game = g_game;
-  if (IsPushed(keys, kButtonPause)) {
+  if (Pressed(keys, kButtonPause)) {
     Paused = Paused ? 0 : 1;
     if (Paused) {
       Menu = OpenMenu("タイトル画面に戻る", "ゲームを再開する");
@@ -256,7 +256,7 @@ bool CStageACT::Move(const SKeyState& keys) {
   }
 
   if (Paused && !Clearing) {
-    if (IsPushed(keys, kButtonDecide)) {
+    if (Pressed(keys, kButtonDecide)) {
       PlayActionSE(6);
       const int choice = Menu ? Menu->Cursor : -1;
       if (choice == 0) {
@@ -275,7 +275,7 @@ bool CStageACT::Move(const SKeyState& keys) {
         }
       }
     }
-    if (IsPushed(keys, kButtonDown) || IsPushed(keys, kButtonUp)) PlayActionSE(8);
+    if (Pressed(keys, kButtonDown) || Pressed(keys, kButtonUp)) PlayActionSE(8);
     return true;
   }
 
@@ -293,14 +293,14 @@ bool CStageACT::Move(const SKeyState& keys) {
   if (TimeDigits) TimeDigits->SplitDigits(Time);
 
   CBackGround* first = Backgrounds.empty() ? nullptr : Backgrounds.front();
-  if (IsDown(keys, kButtonSlow) && Player->Energy > 0) {
+  if (PressedOrHeld(keys, kButtonSlow) && Player->Energy > 0) {
     game->TimeScale -= 0.2f;
     if (game->TimeScale <= 0.1f) game->TimeScale = 0.1f;
     AddClamped(Player->Energy, -1);
     if (first) first->SetColor(SColor(kSlowTint));
   } else {
     game->TimeScale = 1.0f;
-    if (!IsDown(keys, kButtonDown)) AddClamped(Player->Energy, 1);
+    if (!PressedOrHeld(keys, kButtonDown)) AddClamped(Player->Energy, 1);
     if (first) first->SetColor(SColor(kOpaqueWhite));
   }
   Player->Energy = std::clamp(Player->Energy, 0, kMaxEnergy);
@@ -313,7 +313,7 @@ bool CStageACT::Move(const SKeyState& keys) {
   } else {
     ExtraScroll = 0.0f;
   }
-  if (IsDown(keys, kButtonLeft) && sx > 64.0f) ExtraScroll = 10.0f;
+  if (PressedOrHeld(keys, kButtonLeft) && sx > 64.0f) ExtraScroll = 10.0f;
   if (sx > 240.0f) cam += sx - 240.0f;
   cam += ExtraScroll;
   if (Player->Pos.x < cam - 64.0f) cam = Player->Pos.x + 64.0f;
@@ -387,7 +387,7 @@ bool CStageACT::Play(const SKeyState& keys) {
       game->StopInputRecording();
       Menu = OpenMenu("リプレイに上書き保存する", "保存しない");
     }
-    if (IsPushed(keys, kButtonDecide)) {
+    if (Pressed(keys, kButtonDecide)) {
       PlayActionSE(6);
       if (Menu && Menu->Cursor == 0) game->SaveReplay();
       Paused = 0;
@@ -401,13 +401,14 @@ bool CStageACT::Play(const SKeyState& keys) {
       game->ChangeStage(kStageAfterGoal);
       return true;
     }
-    if (IsPushed(keys, kButtonDown) || IsPushed(keys, kButtonUp)) PlayActionSE(8);
+    if (Pressed(keys, kButtonDown) || Pressed(keys, kButtonUp)) PlayActionSE(8);
     return true;
   }
 
   if (Player->ActionState != kActDead && Time > INT32_MIN) --Time;
 
-  if (IsDown(keys, kButtonQuit) || (Player->ActionState == kActDead && Player->DeadTicks >= 120)) {
+  if (PressedOrHeld(keys, kButtonQuit) ||
+      (Player->ActionState == kActDead && Player->DeadTicks >= 120)) {
     // Quitting and dying keep the run without asking.
     game->SaveReplay();
     game->ChangeStage(kStageOnQuit);

@@ -6,6 +6,7 @@
 #include "engine/input.h"
 #include "engine/task.h"
 #include "game/act_game.h"
+#include "game/buttons.h"
 #include "game/effect.h"
 #include "platform/log.h"
 #include "puzzle/item.h"
@@ -38,10 +39,6 @@ constexpr int32_t kBreakFreeze = 16;
 // The puzzle buttons: Z breaks, S turns in place.
 constexpr int kButtonBreak = KEY_Z;
 constexpr int kButtonTurn = KEY_S;
-
-bool Held(const SKeyState& keys, int button) {
-  return keys.State[button] == KEYSTATE_PUSHED || keys.State[button] == KEYSTATE_HELD;
-}
 
 }  // namespace
 
@@ -185,22 +182,22 @@ void CPlayerPZL::Move(const SKeyState& keys) {
   } else {
     Moving = 0;
     bool pressed = false;
-    if (Held(keys, KEY_RIGHT)) {
+    if (PressedOrHeld(keys, KEY_RIGHT)) {
       Direction = kDirRight;
       pressed = true;
-    } else if (Held(keys, KEY_LEFT)) {
+    } else if (PressedOrHeld(keys, KEY_LEFT)) {
       Direction = kDirLeft;
       pressed = true;
     }
-    if (Held(keys, KEY_UP)) {
+    if (PressedOrHeld(keys, KEY_UP)) {
       Direction = kDirUp;
       pressed = true;
-    } else if (Held(keys, KEY_DOWN)) {
+    } else if (PressedOrHeld(keys, KEY_DOWN)) {
       Direction = kDirDown;
       pressed = true;
     }
     if (pressed) {
-      if (!Held(keys, kButtonTurn)) Moving = 1;
+      if (!PressedOrHeld(keys, kButtonTurn)) Moving = 1;
       StepCounter = 0;
     }
   }

@@ -11,6 +11,7 @@
 #include "engine/table.h"
 #include "engine/task.h"
 #include "game/act_game.h"
+#include "game/buttons.h"
 #include "game/event.h"
 #include "game/map_data.h"
 #include "game/record_values.h"
@@ -71,12 +72,6 @@ constexpr int kLeaveEnding = 330;
 constexpr int kLastStage = 44;
 constexpr int kEndingEvent = 26;
 constexpr int kWhiteFadeFrames = 120;
-
-bool Pressed(const SKeyState& keys, int button) { return keys.State[button] == KEYSTATE_PUSHED; }
-
-bool PressedOrHeld(const SKeyState& keys, int button) {
-  return keys.State[button] == KEYSTATE_PUSHED || keys.State[button] == KEYSTATE_HELD;
-}
 
 int Chapter(int stageNo) { return stageNo / 5; }
 

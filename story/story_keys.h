@@ -2,18 +2,11 @@
 #pragma once
 
 #include "engine/input.h"
+#include "game/buttons.h"
 
 // The confirm button: logical button 4.
 inline constexpr int kButtonDecide = KEY_Z;
 inline constexpr int kButtonMenu = KEY_A;  // logical button 7
-
-inline bool Pressed(const SKeyState& keys, int button) {
-  return keys.State[button] == KEYSTATE_PUSHED;
-}
-
-inline bool PressedOrHeld(const SKeyState& keys, int button) {
-  return keys.State[button] == KEYSTATE_PUSHED || keys.State[button] == KEYSTATE_HELD;
-}
 
 // Up or down pressed this tick: the cursor sound of every menu screen.
 inline bool CursorPressed(const SKeyState& keys) {

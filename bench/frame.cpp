@@ -7,6 +7,7 @@
 // is that read.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
+#include <time.h>
 
 #include <cstring>
 #include <filesystem>
@@ -150,6 +151,14 @@ class Rig {
   std::vector<uint32_t> pixels_;
 };
 
+// CPU time of every thread of the process: the rasteriser's threads do most of a
+// frame's work, which the main thread's time leaves out.
+double ProcessCpuMs() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
+}
+
 Rig& GlRig() {
   static Rig* rig = [] {
     setenv("SDL_VIDEODRIVER", "offscreen", 0);
@@ -167,7 +176,10 @@ void BM_Frame(benchmark::State& state) {
   }
   rig.Populate(static_cast<int>(state.range(0)));
   for (int i = 0; i < 3; ++i) rig.Frame();
+  const double cpu0 = ProcessCpuMs();
   for (auto _ : state) rig.Frame();
+  state.counters["all_threads_cpu_ms"] =
+      benchmark::Counter((ProcessCpuMs() - cpu0) / static_cast<double>(state.iterations()));
 }
 BENCHMARK(BM_Frame)->Arg(0)->Arg(500)->Arg(1500)->Unit(benchmark::kMillisecond)->UseRealTime();
 

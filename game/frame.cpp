@@ -317,6 +317,64 @@ bool DrawClipped(CACTGame& game, qm::Texture* texture, float x0, float y0, float
                               at(y0, y1, tv0, tv1, cy1), color);
 }
 
+// Clears of a target only what can reach the screen: the colour inside region, with a
+// pixel to spare for rounding. The depth is cleared whole; the device puts that off
+// until a draw tests against it, which the game's quads never do.
+void ClearReach(qm::Device* device, uint32_t flags, uint32_t color, const SRegion& region) {
+  if (flags & qm::kClearZBuffer) device->Clear(qm::kClearZBuffer, color, 1.0f, 0);
+  if (!(flags & qm::kClearTarget)) return;
+  auto side = [](float v) {
+    return static_cast<int>(std::clamp(v, -1.0f, static_cast<float>(kRenderTargetSize) + 1.0f));
+  };
+  const qm::Rect rect{side(std::floor(region.x0)) - 1, side(std::floor(region.y0)) - 1,
+                      side(std::ceil(region.x1)) + 1, side(std::ceil(region.y1)) + 1};
+  device->Clear(qm::kClearTarget, color, 1.0f, 0, rect);
+}
+
+// Rows of a ripple next to one another go to the device as one band where a straight
+// line runs within 0.45 pixels of every row's shift. The band's left edge then passes
+// between the same two pixel centres of each row as the row's own edge, and every
+// centre samples the texel its row would, so the picture is the one row after row
+// gives. The rasteriser shades blocks of 4 x 4 pixels; a row one pixel high wastes
+// three quarters of each.
+constexpr double kBandTolerance = 0.45;
+
+struct SRippleBand {
+  double first = 0.0;  // the line's shift at the band's first row
+  double slope = 0.0;  // and its change per row
+};
+
+// Whether one line stays within kBandTolerance of count shifts, and which one. The
+// slopes tried lie about the one from the first shift to the last; that finds bands
+// nearly as long as the best line would.
+bool FitBandTo(const int16_t* shifts, int count, SRippleBand& band) {
+  if (count == 1) {
+    band = SRippleBand{static_cast<double>(shifts[0]), 0.0};
+    return true;
+  }
+  const double rise = static_cast<double>(shifts[count - 1]) - shifts[0];
+  for (double nudge : {0.0, -0.5, 0.5, -1.0, 1.0}) {
+    const double slope = (rise + nudge) / (count - 1);
+    double low = 1e30, high = -1e30;
+    for (int k = 0; k < count; ++k) {
+      const double at = shifts[k] - slope * k;
+      low = std::min(low, at);
+      high = std::max(high, at);
+    }
+    if (high - low <= 2.0 * kBandTolerance) {
+      band = SRippleBand{(low + high) / 2.0, slope};
+      return true;
+    }
+  }
+  return false;
+}
+
+SRippleBand FitBand(const int16_t* shifts, int count) {
+  SRippleBand band;
+  FitBandTo(shifts, count, band);
+  return band;
+}
+
 // Shifts each of the play field's rows of the screen target sideways along a sine.
 // reachAfter is how wide the screen target still matters once this ripple is done.
 void Ripple(CACTGame& game, const SReach& reach, float reachAfter) {
@@ -348,21 +406,55 @@ void Ripple(CACTGame& game, const SReach& reach, float reachAfter) {
   // One draw for all rows: they do not overlap, so this is the picture row after row
   // gives, without 480 trips through the device.
   static SGameVertex vertices[kRippleRows * 6];
-  const float du = 1.0f / (256.0f * kTargetSize);
   size_t n = 0;
-  for (int r = 0; r < rows; ++r) {
-    const float shift = static_cast<float>(offsets[r]);
-    const float x0 = std::max(shift, 0.0f);
-    const float x1 = std::min(shift + kTargetSize, reachAfter);
-    if (x0 >= x1) continue;
-    const float y0 = static_cast<float>(r), y1 = y0 + 1.0f;
-    const float u0 = (x0 - shift) / kTargetSize + du, u1 = (x1 - shift) / kTargetSize + du;
-    const float v0 = y0 / kTargetSize + du, v1 = y1 / kTargetSize + du;
-    const SGameVertex tl{x0, y0, 0.0f, 1.0f, kOpaqueWhite, u0, v0, u0, v0};
-    const SGameVertex tr{x1, y0, 0.0f, 1.0f, kOpaqueWhite, u1, v0, u1, v0};
-    const SGameVertex bl{x0, y1, 0.0f, 1.0f, kOpaqueWhite, u0, v1, u0, v1};
-    const SGameVertex br{x1, y1, 0.0f, 1.0f, kOpaqueWhite, u1, v1, u1, v1};
+  auto emit = [&](const SGameVertex& tl, const SGameVertex& tr, const SGameVertex& bl,
+                  const SGameVertex& br) {
     for (const SGameVertex& v : {tl, tr, bl, bl, tr, br}) vertices[n++] = v;
+  };
+  const float du = 1.0f / (256.0f * kTargetSize);
+  auto left = [&](int r) { return std::max(static_cast<float>(offsets[r]), 0.0f); };
+  auto right = [&](int r) {
+    return std::min(static_cast<float>(offsets[r]) + kTargetSize, reachAfter);
+  };
+  // A row whose picture ends inside the reach keeps a quad of its own.
+  auto banded = [&](int r) {
+    return left(r) < right(r) && static_cast<float>(offsets[r]) + kTargetSize >= reachAfter;
+  };
+  for (int r = 0; r < rows;) {
+    if (!banded(r)) {
+      const float shift = static_cast<float>(offsets[r]);
+      const float x0 = left(r), x1 = right(r);
+      if (x0 < x1) {
+        const float y0 = static_cast<float>(r), y1 = y0 + 1.0f;
+        const float u0 = (x0 - shift) / kTargetSize + du, u1 = (x1 - shift) / kTargetSize + du;
+        const float v0 = y0 / kTargetSize + du, v1 = y1 / kTargetSize + du;
+        emit(SGameVertex{x0, y0, 0.0f, 1.0f, kOpaqueWhite, u0, v0, u0, v0},
+             SGameVertex{x1, y0, 0.0f, 1.0f, kOpaqueWhite, u1, v0, u1, v0},
+             SGameVertex{x0, y1, 0.0f, 1.0f, kOpaqueWhite, u0, v1, u0, v1},
+             SGameVertex{x1, y1, 0.0f, 1.0f, kOpaqueWhite, u1, v1, u1, v1});
+      }
+      ++r;
+      continue;
+    }
+    SRippleBand band = FitBand(offsets + r, 1);
+    int end = r + 1;
+    for (SRippleBand longer;
+         end < rows && banded(end) && FitBandTo(offsets + r, end - r + 1, longer); ++end)
+      band = longer;
+    // The left edge runs half a pixel left of the line, so each row's first pixel centre
+    // is inside and the one before it outside; each centre samples the texel its own
+    // row would, half a texel in rather than at its edge.
+    auto shiftAt = [&](int y) { return band.first + band.slope * (y - r); };
+    auto onGrid = [](double x) { return static_cast<float>(std::round(x * 256.0) / 256.0); };
+    auto corner = [&](double x, int y) {
+      const float u = static_cast<float>((x - shiftAt(y) + 0.5) / kTargetSize);
+      const float v = static_cast<float>(y) / kTargetSize + du;
+      return SGameVertex{
+          static_cast<float>(x), static_cast<float>(y), 0.0f, 1.0f, kOpaqueWhite, u, v, u, v};
+    };
+    emit(corner(onGrid(shiftAt(r) - 0.5), r), corner(reachAfter, r),
+         corner(onGrid(shiftAt(end) - 0.5), end), corner(reachAfter, end));
+    r = end;
   }
   if (n == 0) return;
   BindModulated(device, copy);
@@ -415,7 +507,7 @@ void CACTGame::Draw() {
   // World pass.
   PassTarget = kTargetWorld;
   setTarget(kTargetWorld);
-  device->Clear(qm::kClearTarget | qm::kClearZBuffer, 0x00000000, 1.0f, 0);
+  ClearReach(device, qm::kClearTarget | qm::kClearZBuffer, 0x00000000, worldReach);
   int32_t minLayer = kWorldLayerCeiling;
   CSpriteBatch& batch = SpriteBatch();
   for (const SLayerEntry& entry : entries) {
@@ -428,7 +520,9 @@ void CACTGame::Draw() {
   // Screen pass, with the world image after the screen objects of minLayer.
   PassTarget = kTargetScreen;
   setTarget(kTargetScreen);
-  device->Clear(qm::kClearTarget | qm::kClearZBuffer, ScreenColor, 1.0f, 0);
+  const SRegion shown{0.0f, 0.0f, reach.w, reach.h};
+  ClearReach(device, qm::kClearTarget | qm::kClearZBuffer, ScreenColor,
+             SRegion{0.0f, 0.0f, screenReach(ripplesLeft), reach.h});
   bool worldDrawn = false;
   auto drawWorld = [&] {
     batch.Flush();
@@ -465,7 +559,7 @@ void CACTGame::Draw() {
   // Screen output.
   if (Trail) {
     setTarget(trailTarget);
-    device->Clear(qm::kClearTarget, 0x00000000, 1.0f, 0);
+    ClearReach(device, qm::kClearTarget, 0x00000000, shown);
   } else {
     RestoreRenderTarget();
   }
@@ -475,13 +569,13 @@ void CACTGame::Draw() {
   // Glow pass: the glowing objects once more, where their own Draw puts them.
   if (GlowPass) {
     setTarget(trailTarget);
-    if (!Trail) device->Clear(qm::kClearTarget, 0x00000000, 1.0f, 0);
+    if (!Trail) ClearReach(device, qm::kClearTarget, 0x00000000, shown);
     if (!paused && Tasks) {
       CTaskIterator it(Tasks);
       while (it.HasNext()) {
         auto* mover = static_cast<CMover*>(it.Next());
         if (!mover) break;
-        if (mover->Glow) batch.Add(mover, SRegion{0.0f, 0.0f, reach.w, reach.h});
+        if (mover->Glow) batch.Add(mover, shown);
       }
       batch.Flush();
     }
@@ -491,7 +585,7 @@ void CACTGame::Draw() {
   if (WhiteFadeFrames > WhiteFadeCounter) {
     device->SetRenderState(qm::RenderState::AlphaBlendEnable, 1);
     setTarget(kTargetWhite);
-    device->Clear(qm::kClearTarget, 0xFFFFFFFF, 1.0f, 0);
+    ClearReach(device, qm::kClearTarget, 0xFFFFFFFF, shown);
     setTarget(trailTarget);
     const float level = static_cast<float>(WhiteFadeCounter) * WhiteFadeStep;
     int alpha = -1;

@@ -2,6 +2,7 @@
 // pixels that reach the back buffer.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <vector>
 
@@ -109,6 +110,40 @@ TEST_F(FrameGlTest, OneRippledRow) {
     ASSERT_EQ(column(x, 0), x < 1 ? x : x - 1) << x;
   }
   EXPECT_EQ(pixels[static_cast<size_t>(20 * 640 + 5)] | 0xFF000000u, 0xFF000000u);
+}
+
+TEST_F(FrameGlTest, EveryRippledRowTakesItsOwnShift) {
+  // Every texel of the picture has its own colour: column in red and green, row in blue.
+  std::vector<uint32_t> texels(1024 * 480);
+  for (int y = 0; y < 480; ++y)
+    for (int x = 0; x < 1024; ++x)
+      texels[static_cast<size_t>(y * 1024 + x)] =
+          0xFF000000u | static_cast<uint32_t>(x & 0xFF) << 16 | static_cast<uint32_t>(x >> 8) << 8 |
+          static_cast<uint32_t>(y & 0xFF);
+  auto* picture = new render_test::CTestTexture(rig->Device(), 1024, 480);
+  picture->Write(texels);
+  rig->owned.push_back(picture);
+  rig->Sprite(picture, 0, 0, 1024, 480, 0, kKindScreen)->Wave = 1;
+  for (int32_t start : {0, 41, 97}) {
+    g_wavePhase = start;
+    std::vector<uint32_t> pixels = Frame();
+    float phase = static_cast<float>(start) * 0.05f;
+    int wrong = 0;
+    for (int y = 0; y < 480; ++y) {
+      phase += 0.05f;
+      const int shift =
+          static_cast<int16_t>(std::sin(static_cast<double>(phase)) * kRippleAmplitude);
+      for (int x = 0; x < 640; ++x) {
+        const int from = x < shift ? x : x - shift;  // uncovered columns keep what was there
+        const uint32_t want = texels[static_cast<size_t>(y * 1024 + from)];
+        const uint32_t got = pixels[static_cast<size_t>(y * 640 + x)] | 0xFF000000u;
+        if (got != want && wrong++ < 5)
+          ADD_FAILURE() << "phase " << start << " at " << x << "," << y << std::hex << ": " << got
+                        << " want " << want;
+      }
+    }
+    EXPECT_EQ(wrong, 0) << start;
+  }
 }
 
 // Drawing as the default does, but by itself.

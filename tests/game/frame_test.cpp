@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cmath>
 #include <vector>
 
 #include "game/mover.h"
@@ -213,11 +214,13 @@ TEST_F(FrameTest, EachWaveObjectRipplesThePlayFieldOnce) {
   g_wavePhase = 0;
   Frame();
   EXPECT_EQ(g_wavePhase, 2);
-  size_t rows = 0;
+  float rows = 0;
   int copies = 0;
   for (const SDraw* d : DrawsInto(kTargetScreen)) {
     if (d->texture != rig.Target(kTargetWhite)) continue;
-    // Each row is one pixel high and shifted by at most 32.
+    // Rows go in bands of whole rows, each edge within a pixel or two of a shift of at
+    // most 32; the pixels themselves are the pixel tests' to check.
+    float next = 0;
     for (size_t q = 0; q < d->Quads(); ++q) {
       size_t first = q * (d->x.size() == 4 ? 4 : 6);
       float top = d->y[first], bottom = top;
@@ -227,13 +230,15 @@ TEST_F(FrameTest, EachWaveObjectRipplesThePlayFieldOnce) {
         bottom = std::max(bottom, d->y[k]);
         left = std::min(left, d->x[k]);
       }
-      EXPECT_FLOAT_EQ(bottom - top, 1.0f);
-      EXPECT_LE(std::abs(left), 32.0f);
-      ++rows;
+      EXPECT_FLOAT_EQ(top, next);
+      EXPECT_EQ(bottom, std::floor(bottom));
+      EXPECT_LE(std::abs(left), 34.0f);
+      rows += bottom - top;
+      next = bottom;
     }
   }
   for (const SDraw* d : DrawsInto(kTargetWhite)) copies += d->texture == rig.Target(kTargetScreen);
-  EXPECT_EQ(rows, 2u * 480u);
+  EXPECT_EQ(rows, 2.0f * 480.0f);
   EXPECT_EQ(copies, 2);
 }
 

@@ -13,7 +13,6 @@
 #include <fstream>
 #include <map>
 #include <optional>
-#include <regex>
 #include <set>
 #include <sstream>
 
@@ -107,13 +106,23 @@ std::vector<std::string> Cut(const std::string& s, char delimiter) {
   return out;
 }
 
-bool IsInteger(const std::string& s) {
-  static const std::regex integer("-?[0-9]{1,9}");
-  return std::regex_match(s, integer);
+bool IsDigits(const std::string& s, size_t most = std::string::npos) {
+  return !s.empty() && s.size() <= most &&
+         std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
+// A whole number an int holds: an optional "-" and up to nine digits.
+bool IsInteger(const std::string& s) { return IsDigits(s[0] == '-' ? s.substr(1) : s, 9); }
+// A whole number or one with a decimal fraction.
 bool IsNumber(const std::string& s) {
-  static const std::regex number("-?[0-9]{1,9}(\\.[0-9]+)?");
-  return std::regex_match(s, number);
+  size_t dot = s.find('.');
+  if (dot == std::string::npos) return IsInteger(s);
+  return IsInteger(s.substr(0, dot)) && IsDigits(s.substr(dot + 1));
+}
+bool IsName(const std::string& s) {
+  auto letter = [](char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_'; };
+  return !s.empty() && letter(s[0]) && std::all_of(s.begin(), s.end(), [&](char c) {
+    return letter(c) || (c >= '0' && c <= '9');
+  });
 }
 
 // ---- Sources -----------------------------------------------------------------------
@@ -202,12 +211,12 @@ bool Expand(const std::string& in, const Macros& macros, std::string& out, std::
     std::string name = in.substr(i + 1, close - i - 1);
     i = close;
     int count = 1;
-    std::smatch m;
-    static const std::regex repeat("([^*]+)\\*([0-9]{1,4})");
-    if (std::regex_match(name, m, repeat)) {
-      count = std::stoi(m[2]);
-      name = m[1];
-      if (count < 1 || count > 1000) {
+    size_t star = name.find('*');
+    if (star != std::string::npos) {
+      std::string times = name.substr(star + 1);
+      count = IsDigits(times, 4) ? std::stoi(times) : 0;
+      name = name.substr(0, star);
+      if (count < 1 || count > 1000 || name.empty()) {
         why = "repeat count out of range in {" + name + "}";
         return false;
       }
@@ -222,8 +231,7 @@ bool Expand(const std::string& in, const Macros& macros, std::string& out, std::
 // A macro's value, a number of sheets.h, or a plain number.
 bool Resolve(const std::string& name, const Macros& macros, std::string& value, std::string& why,
              int depth) {
-  static const std::regex number("-?[0-9]+(\\.[0-9]+)?");
-  if (std::regex_match(name, number)) {
+  if (IsNumber(name)) {
     value = name;
     return true;
   }
@@ -241,8 +249,7 @@ bool Resolve(const std::string& name, const Macros& macros, std::string& value, 
 // A "define NAME VALUE" line.
 bool Define(const std::string& rest, Macros& macros, std::string& why) {
   auto [name, value] = Words(rest);
-  if (!std::regex_match(name, std::regex("[A-Za-z_][A-Za-z0-9_]*")) || value.empty() ||
-      HasSpace(value)) {
+  if (!IsName(name) || value.empty() || HasSpace(value)) {
     why = "a definition is \"define NAME VALUE\", the value without white space";
     return false;
   }
@@ -497,8 +504,12 @@ int StageMode(int n) {
 bool ValidMoves(const std::string& moves) {
   std::istringstream in(moves);
   int count = 0;
-  for (std::string m; in >> m; ++count)
-    if (!std::regex_match(m, std::regex("[RLUD]|T[RLUD]|B"))) return false;
+  for (std::string m; in >> m; ++count) {
+    const std::string dirs = "RLUD";
+    bool walk = m.size() == 1 && dirs.find(m[0]) != std::string::npos;
+    bool turn = m.size() == 2 && m[0] == 'T' && dirs.find(m[1]) != std::string::npos;
+    if (!walk && !turn && m != "B") return false;
+  }
   return count > 0;
 }
 
@@ -561,24 +572,27 @@ bool CompileStage(const Source& source, int n, const Macros& shared,
       inGrid = hadGrid = true;
       gridLine = l.number;
     } else if (keyword == "label") {
-      std::smatch m;
-      if (!std::regex_match(rest, m, std::regex("([0-9])\\s+([A-Za-z]+)(\\s+to\\s+([0-9]))?"))) {
+      std::istringstream words(rest);
+      std::string digit, item, to, target, more;
+      words >> digit >> item >> to >> target >> more;
+      bool aims = to == "to" && IsDigits(target, 1);
+      if (!IsDigits(digit, 1) || !IsName(item) || (!to.empty() && !aims) || !more.empty()) {
         fail(l.number, "a label is \"label DIGIT ITEM [to DIGIT]\"");
         continue;
       }
-      int d = std::stoi(m[1]);
+      int d = std::stoi(digit);
       if (labels.count(d) && !labels[d].item.empty()) fail(l.number, "label defined twice");
       Label& lab = labels[d];
-      lab.item = m[2];
+      lab.item = item;
       lab.line = l.number;
-      if (m[4].matched) lab.target = std::stoi(m[4]);
+      if (aims) lab.target = std::stoi(target);
       if (lab.item != "Floor" && !itemRow.count(lab.item))
         fail(l.number, "no Item.bin record named " + lab.item);
     } else if (keyword == "say") {
       auto [digit, line] = Words(rest);
       std::string cp932;
       EventLine e;
-      if (!std::regex_match(digit, std::regex("[0-9]"))) {
+      if (!IsDigits(digit, 1)) {
         fail(l.number, "\"say DIGIT EVENT-LINE\"");
       } else if (!RecordLine(line, macros, cp932, why) || !ParseEventLine(cp932, e, why)) {
         fail(l.number, why);

@@ -64,13 +64,7 @@ void CMusic::Seek(float delta) {
   if (Graph) SetPosition(GetPosition() + delta);
 }
 
-int32_t CMusic::VolumeLevel(float v) {
-  if (!(v > 0)) return -10000;
-  float level = 5000.0f * std::log10(v);
-  if (level < -10000.0f) return -10000;
-  if (level > 0.0f) return 0;
-  return static_cast<int32_t>(level);
-}
+int32_t CMusic::VolumeLevel(float v) { return qm::LevelFromFraction(v, 5000.0f, -10000); }
 
 void CMusic::SetVolume(float v) {
   if (!Graph) return;

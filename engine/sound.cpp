@@ -88,14 +88,7 @@ bool CSoundPlayer::IsPlaying(CSoundEffect* effect) {
   return Performance->PlayingInstances(*effect->GetSegment()) > 0;
 }
 
-int32_t CSoundPlayer::VolumeLevel(float v) {
-  // Silence, a negative volume or no number at all must not reach the logarithm.
-  if (!(v > 0)) return -9600;
-  float level = 2000.0f * std::log10(v);
-  if (level < -9600.0f) return -9600;
-  if (level > 0.0f) return 0;
-  return static_cast<int32_t>(level);
-}
+int32_t CSoundPlayer::VolumeLevel(float v) { return qm::LevelFromFraction(v, 2000.0f, -9600); }
 
 void CSoundPlayer::SetVolume(float v) {
   if (Performance == nullptr) return;

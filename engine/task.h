@@ -6,8 +6,9 @@
 #include <cstdint>
 
 // The game's pool. The game was laid out for 750-byte slots; with 64-bit pointers its
-// largest tasks need more, so the slot grows while the count stays.
-inline constexpr int kTaskSlotSize = 1024;
+// largest tasks need more, so the slot grows while the count stays. The largest is the
+// conversation line (CChat), with its 80 glyph pointers.
+inline constexpr int kTaskSlotSize = 1040;
 inline constexpr int kTaskSlotCount = 1500;
 static_assert(kTaskSlotSize >= 750 && kTaskSlotSize % alignof(std::max_align_t) == 0);
 

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <type_traits>
 
 class CMover;
 
@@ -18,10 +19,14 @@ class CAnimation {
              int durationCount);
   // The game's form: the frame count, then one duration per frame.
   template <class... Durations>
-  CAnimation(int textureIndex, int first, bool loop, bool spin, int count, Durations... durations)
-      : CAnimation(textureIndex, first, loop, spin, count,
-                   std::array<int, sizeof...(Durations) + 1>{static_cast<int>(durations)...}.data(),
-                   static_cast<int>(sizeof...(Durations))) {}
+  requires(std::is_integral_v<Durations>&&...)
+      CAnimation(int textureIndex, int first, bool loop, bool spin, int count,
+                 Durations... durations)
+      : CAnimation(
+            textureIndex, first, loop, spin, count,
+            static_cast<const int*>(
+                std::array<int, sizeof...(Durations) + 1>{static_cast<int>(durations)...}.data()),
+            static_cast<int>(sizeof...(Durations))) {}
 
   // One tick on m: its texture, the cell of the frame that starts now, and true once the
   // run has ended.

@@ -11,6 +11,7 @@
 
 #include "engine/graphics_device.h"
 #include "engine/task.h"
+#include "engine/texture.h"
 #include "game/act_game.h"
 #include "game/mover.h"
 #include "game/stage.h"
@@ -82,6 +83,93 @@ qm::Matrix PerspectiveFovLH(float fovY, float aspect, float zNear, float zFar) {
   return m;
 }
 
+// Stage 0 takes colour and alpha as texture times diffuse, from texture.
+void BindModulated(qm::Device* device, qm::Texture* texture) {
+  device->SetTextureStageState(0, qm::TextureStageState::ColorOp, qm::kTopModulate);
+  device->SetTextureStageState(0, qm::TextureStageState::ColorArg1, qm::kTaTexture);
+  device->SetTextureStageState(0, qm::TextureStageState::ColorArg2, qm::kTaDiffuse);
+  device->SetTextureStageState(0, qm::TextureStageState::AlphaOp, qm::kTopModulate);
+  device->SetTextureStageState(0, qm::TextureStageState::AlphaArg1, qm::kTaTexture);
+  device->SetTextureStageState(0, qm::TextureStageState::AlphaArg2, qm::kTaDiffuse);
+  device->SetTexture(0, texture);
+}
+
+// A rectangle of a target in its pixels.
+struct SRegion {
+  float x0, y0, x1, y1;
+};
+constexpr SRegion kEverywhere{-1e30f, -1e30f, 1e30f, 1e30f};
+
+// Runs of neighbouring sprites that share a texture and a blend go to the device as one
+// draw. Triangles of one draw are blended in order, so the picture is the one drawing
+// them one by one gives; an object with a Draw of its own first sends what waits.
+class CSpriteBatch {
+ public:
+  // A sprite wholly outside region, the part of the target that can reach the screen,
+  // is left out.
+  void Add(CMover* mover, const SRegion& region) {
+    if (!mover->UsesDefaultDraw()) {
+      Flush();
+      mover->Draw();
+      return;
+    }
+    SQuadCorner corners[4];
+    if (!mover->SpriteQuad(corners)) return;
+    float x0 = corners[0].x, x1 = x0, y0 = corners[0].y, y1 = y0;
+    for (const SQuadCorner& c : corners) {
+      x0 = std::min(x0, c.x), x1 = std::max(x1, c.x);
+      y0 = std::min(y0, c.y), y1 = std::max(y1, c.y);
+    }
+    if (x1 < region.x0 - 1.0f || x0 > region.x1 + 1.0f || y1 < region.y0 - 1.0f ||
+        y0 > region.y1 + 1.0f)
+      return;
+    qm::Texture* texture = mover->Texture->GetTexture();
+    qm::Device* device = mover->Texture->GetDevice();
+    const bool additive = mover->Additive != 0;
+    if (!device) return;
+    if (!vertices_.empty() && (texture != texture_ || device != device_ || additive != additive_))
+      Flush();
+    texture_ = texture;
+    device_ = device;
+    additive_ = additive;
+    const SQuadCorner* order[6] = {&corners[0], &corners[1], &corners[2],
+                                   &corners[2], &corners[1], &corners[3]};
+    for (const SQuadCorner* c : order)
+      vertices_.push_back(
+          SScreenVertex{c->x - 0.5f, c->y - 0.5f, 0.0f, 1.0f, c->color, c->u, c->v});
+  }
+
+  void Flush() {
+    if (vertices_.empty()) return;
+    if (additive_) {
+      device_->SetRenderState(qm::RenderState::SrcBlend, qm::kBlendSrcAlpha);
+      device_->SetRenderState(qm::RenderState::DestBlend, qm::kBlendOne);
+    }
+    BindModulated(device_, texture_);
+    device_->SetFVF(kScreenVertexFvf);
+    device_->DrawPrimitiveUP(qm::PrimitiveType::TriangleList,
+                             static_cast<uint32_t>(vertices_.size() / 3), vertices_.data(),
+                             sizeof(SScreenVertex));
+    if (additive_) {
+      device_->SetRenderState(qm::RenderState::SrcBlend, qm::kBlendSrcAlpha);
+      device_->SetRenderState(qm::RenderState::DestBlend, qm::kBlendInvSrcAlpha);
+    }
+    // The capacity stays for the next frame.
+    vertices_.clear();
+  }
+
+ private:
+  std::vector<SScreenVertex> vertices_;
+  qm::Texture* texture_ = nullptr;
+  qm::Device* device_ = nullptr;
+  bool additive_ = false;
+};
+
+CSpriteBatch& SpriteBatch() {
+  static CSpriteBatch batch;
+  return batch;
+}
+
 }  // namespace
 
 void SeedCrtRandom(uint32_t seed) { g_crtState = seed; }
@@ -128,13 +216,20 @@ bool CACTGame::DrawTextureQuad(qm::Texture* texture, float x0, float y0, float x
   qm::Device* device = Graphics ? Graphics->GetDevice() : nullptr;
   // A target that could not be made has nothing to show; untextured it would be white.
   if (!device || !texture) return false;
-  device->SetTextureStageState(0, qm::TextureStageState::ColorOp, qm::kTopModulate);
-  device->SetTextureStageState(0, qm::TextureStageState::ColorArg1, qm::kTaTexture);
-  device->SetTextureStageState(0, qm::TextureStageState::ColorArg2, qm::kTaDiffuse);
-  device->SetTextureStageState(0, qm::TextureStageState::AlphaOp, qm::kTopModulate);
-  device->SetTextureStageState(0, qm::TextureStageState::AlphaArg1, qm::kTaTexture);
-  device->SetTextureStageState(0, qm::TextureStageState::AlphaArg2, qm::kTaDiffuse);
-  device->SetTexture(0, texture);
+  BindModulated(device, texture);
+  // These quads put pixel centres exactly on texel edges, where exact arithmetic picks
+  // the texel that starts there and the rasteriser's rounding may pick the one before.
+  // A nudge of 1/256 texel, the sub-texel step of the hardware the game ran on, settles
+  // it the exact way.
+  qm::SurfaceDesc desc;
+  if (texture->GetLevelDesc(0, desc) && desc.width > 0 && desc.height > 0) {
+    const float du = 1.0f / (256.0f * static_cast<float>(desc.width));
+    const float dv = 1.0f / (256.0f * static_cast<float>(desc.height));
+    tu0 += du;
+    tu1 += du;
+    tv0 += dv;
+    tv1 += dv;
+  }
   return DrawQuadVB(x0, y0, x1, y1, x2, y2, x3, y3, tu0, tv0, tu1, tv1, color);
 }
 
@@ -187,8 +282,102 @@ void CollectLayers(CTaskList* tasks) {
 
 namespace {
 
+// The corner of a target that can still reach the screen: what the back buffer shows,
+// and never less than the 640 x 480 that the trail reads back. Passes that fill a whole
+// target are cut to it; the pixels inside come out the same.
+struct SReach {
+  float w;
+  float h;
+};
+
+SReach ScreenReach(const CACTGame& game) {
+  SReach reach{static_cast<float>(kScreenWidth), static_cast<float>(kScreenHeight)};
+  qm::SurfaceDesc desc;
+  if (game.BackBuffer && game.BackBuffer->GetDesc(desc)) {
+    reach.w = static_cast<float>(std::clamp(desc.width, kScreenWidth, kRenderTargetSize));
+    reach.h = static_cast<float>(std::clamp(desc.height, kScreenHeight, kRenderTargetSize));
+  }
+  return reach;
+}
+
+// DrawTextureRect cut to [0, w) x [0, h), each kept pixel taking the texel the whole
+// rectangle would have given it.
+bool DrawClipped(CACTGame& game, qm::Texture* texture, float x0, float y0, float x1, float y1,
+                 float tu0, float tv0, float tu1, float tv1, uint32_t color, float w, float h) {
+  if (!(x1 > x0) || !(y1 > y0))
+    return game.DrawTextureRect(texture, x0, y0, x1, y1, tu0, tv0, tu1, tv1, color);
+  const float cx0 = std::max(x0, 0.0f), cy0 = std::max(y0, 0.0f);
+  const float cx1 = std::min(x1, w), cy1 = std::min(y1, h);
+  if (cx0 >= cx1 || cy0 >= cy1) return false;
+  auto at = [](float a, float b, float ta, float tb, float p) {
+    return ta + (tb - ta) * ((p - a) / (b - a));
+  };
+  return game.DrawTextureRect(texture, cx0, cy0, cx1, cy1, at(x0, x1, tu0, tu1, cx0),
+                              at(y0, y1, tv0, tv1, cy0), at(x0, x1, tu0, tu1, cx1),
+                              at(y0, y1, tv0, tv1, cy1), color);
+}
+
+// Clears of a target only what can reach the screen: the colour inside region, with a
+// pixel to spare for rounding. The depth is cleared whole; the device puts that off
+// until a draw tests against it, which the game's quads never do.
+void ClearReach(qm::Device* device, uint32_t flags, uint32_t color, const SRegion& region) {
+  if (flags & qm::kClearZBuffer) device->Clear(qm::kClearZBuffer, color, 1.0f, 0);
+  if (!(flags & qm::kClearTarget)) return;
+  auto side = [](float v) {
+    return static_cast<int>(std::clamp(v, -1.0f, static_cast<float>(kRenderTargetSize) + 1.0f));
+  };
+  const qm::Rect rect{side(std::floor(region.x0)) - 1, side(std::floor(region.y0)) - 1,
+                      side(std::ceil(region.x1)) + 1, side(std::ceil(region.y1)) + 1};
+  device->Clear(qm::kClearTarget, color, 1.0f, 0, rect);
+}
+
+// Rows of a ripple next to one another go to the device as one band where a straight
+// line runs within 0.45 pixels of every row's shift. The band's left edge then passes
+// between the same two pixel centres of each row as the row's own edge, and every
+// centre samples the texel its row would, so the picture is the one row after row
+// gives. The rasteriser shades blocks of 4 x 4 pixels; a row one pixel high wastes
+// three quarters of each.
+constexpr double kBandTolerance = 0.45;
+
+struct SRippleBand {
+  double first = 0.0;  // the line's shift at the band's first row
+  double slope = 0.0;  // and its change per row
+};
+
+// Whether one line stays within kBandTolerance of count shifts, and which one. The
+// slopes tried lie about the one from the first shift to the last; that finds bands
+// nearly as long as the best line would.
+bool FitBandTo(const int16_t* shifts, int count, SRippleBand& band) {
+  if (count == 1) {
+    band = SRippleBand{static_cast<double>(shifts[0]), 0.0};
+    return true;
+  }
+  const double rise = static_cast<double>(shifts[count - 1]) - shifts[0];
+  for (double nudge : {0.0, -0.5, 0.5, -1.0, 1.0}) {
+    const double slope = (rise + nudge) / (count - 1);
+    double low = 1e30, high = -1e30;
+    for (int k = 0; k < count; ++k) {
+      const double at = shifts[k] - slope * k;
+      low = std::min(low, at);
+      high = std::max(high, at);
+    }
+    if (high - low <= 2.0 * kBandTolerance) {
+      band = SRippleBand{(low + high) / 2.0, slope};
+      return true;
+    }
+  }
+  return false;
+}
+
+SRippleBand FitBand(const int16_t* shifts, int count) {
+  SRippleBand band;
+  FitBandTo(shifts, count, band);
+  return band;
+}
+
 // Shifts each of the play field's rows of the screen target sideways along a sine.
-void Ripple(CACTGame& game) {
+// reachAfter is how wide the screen target still matters once this ripple is done.
+void Ripple(CACTGame& game, const SReach& reach, float reachAfter) {
   qm::Device* device = game.Graphics ? game.Graphics->GetDevice() : nullptr;
   if (!device) return;
   static int16_t offsets[kRippleRows];
@@ -199,24 +388,83 @@ void Ripple(CACTGame& game) {
     offset = static_cast<int16_t>(std::sin(static_cast<double>(phase)) * kRippleAmplitude);
   }
 
-  // The rows are drawn from a copy, so each row reads the picture as it was.
+  // The rows are drawn from a copy, so each row reads the picture as it was. A row
+  // reads at most 32 columns past what it writes.
   qm::Texture* screen = game.Targets[kTargetScreen];
   qm::Texture* copy = game.Targets[kTargetWhite];
   if (!screen || !copy) return;
+  const int rows = std::min(kRippleRows, static_cast<int>(reach.h));
   game.SetRenderTarget(copy, game.TargetDepth[kTargetWhite]);
   uint32_t blending = device->GetRenderState(qm::RenderState::AlphaBlendEnable);
   device->SetRenderState(qm::RenderState::AlphaBlendEnable, 0);
-  game.DrawTextureRect(screen, 0.0f, 0.0f, kTargetSize, kTargetSize, 0.0f, 0.0f, 1.0f, 1.0f,
-                       kOpaqueWhite);
+  DrawClipped(game, screen, 0.0f, 0.0f, kTargetSize, kTargetSize, 0.0f, 0.0f, 1.0f, 1.0f,
+              kOpaqueWhite, std::min(kTargetSize, reachAfter + kRippleAmplitude),
+              static_cast<float>(rows));
   device->SetRenderState(qm::RenderState::AlphaBlendEnable, blending);
   game.SetRenderTarget(screen, game.TargetDepth[kTargetScreen]);
 
-  for (int r = 0; r < kRippleRows; ++r) {
-    const float x = static_cast<float>(offsets[r]);
-    const float y = static_cast<float>(r);
-    game.DrawTextureRect(copy, x, y, x + kTargetSize, y + 1.0f, 0.0f, y / kTargetSize, 1.0f,
-                         (y + 1.0f) / kTargetSize, kOpaqueWhite);
+  // One draw for all rows: they do not overlap, so this is the picture row after row
+  // gives, without 480 trips through the device.
+  static SGameVertex vertices[kRippleRows * 6];
+  size_t n = 0;
+  auto emit = [&](const SGameVertex& tl, const SGameVertex& tr, const SGameVertex& bl,
+                  const SGameVertex& br) {
+    for (const SGameVertex& v : {tl, tr, bl, bl, tr, br}) vertices[n++] = v;
+  };
+  const float du = 1.0f / (256.0f * kTargetSize);
+  auto left = [&](int r) { return std::max(static_cast<float>(offsets[r]), 0.0f); };
+  auto right = [&](int r) {
+    return std::min(static_cast<float>(offsets[r]) + kTargetSize, reachAfter);
+  };
+  // A row whose picture ends inside the reach keeps a quad of its own.
+  auto banded = [&](int r) {
+    return left(r) < right(r) && static_cast<float>(offsets[r]) + kTargetSize >= reachAfter;
+  };
+  for (int r = 0; r < rows;) {
+    if (!banded(r)) {
+      const float shift = static_cast<float>(offsets[r]);
+      const float x0 = left(r), x1 = right(r);
+      if (x0 < x1) {
+        const float y0 = static_cast<float>(r), y1 = y0 + 1.0f;
+        const float u0 = (x0 - shift) / kTargetSize + du, u1 = (x1 - shift) / kTargetSize + du;
+        const float v0 = y0 / kTargetSize + du, v1 = y1 / kTargetSize + du;
+        emit(SGameVertex{x0, y0, 0.0f, 1.0f, kOpaqueWhite, u0, v0, u0, v0},
+             SGameVertex{x1, y0, 0.0f, 1.0f, kOpaqueWhite, u1, v0, u1, v0},
+             SGameVertex{x0, y1, 0.0f, 1.0f, kOpaqueWhite, u0, v1, u0, v1},
+             SGameVertex{x1, y1, 0.0f, 1.0f, kOpaqueWhite, u1, v1, u1, v1});
+      }
+      ++r;
+      continue;
+    }
+    SRippleBand band = FitBand(offsets + r, 1);
+    int end = r + 1;
+    for (SRippleBand longer;
+         end < rows && banded(end) && FitBandTo(offsets + r, end - r + 1, longer); ++end)
+      band = longer;
+    // The left edge runs half a pixel left of the line, so each row's first pixel centre
+    // is inside and the one before it outside; each centre samples the texel its own
+    // row would, half a texel in rather than at its edge.
+    auto shiftAt = [&](int y) { return band.first + band.slope * (y - r); };
+    auto onGrid = [](double x) { return static_cast<float>(std::round(x * 256.0) / 256.0); };
+    auto corner = [&](double x, int y) {
+      const float u = static_cast<float>((x - shiftAt(y) + 0.5) / kTargetSize);
+      const float v = static_cast<float>(y) / kTargetSize + du;
+      return SGameVertex{
+          static_cast<float>(x), static_cast<float>(y), 0.0f, 1.0f, kOpaqueWhite, u, v, u, v};
+    };
+    emit(corner(onGrid(shiftAt(r) - 0.5), r), corner(reachAfter, r),
+         corner(onGrid(shiftAt(end) - 0.5), end), corner(reachAfter, end));
+    r = end;
   }
+  if (n == 0) return;
+  BindModulated(device, copy);
+  device->SetFVF(kGameFvf);
+  device->SetRenderState(qm::RenderState::ZEnable, 0);
+  device->SetRenderState(qm::RenderState::ZWriteEnable, 0);
+  device->DrawPrimitiveUP(qm::PrimitiveType::TriangleList, static_cast<uint32_t>(n / 3), vertices,
+                          sizeof(SGameVertex));
+  device->SetRenderState(qm::RenderState::ZEnable, 1);
+  device->SetRenderState(qm::RenderState::ZWriteEnable, 1);
 }
 
 }  // namespace
@@ -231,17 +479,13 @@ void CACTGame::Draw() {
 
   CollectLayers(Tasks);
   const std::vector<SLayerEntry>& entries = LayerOrder();
-
-  // World pass.
-  PassTarget = kTargetWorld;
-  setTarget(kTargetWorld);
-  device->Clear(qm::kClearTarget | qm::kClearZBuffer, 0x00000000, 1.0f, 0);
-  int32_t minLayer = kWorldLayerCeiling;
-  for (const SLayerEntry& entry : entries) {
-    if (IsScreenKind(entry.mover->Kind)) continue;
-    entry.mover->Draw();
-    minLayer = std::min(minLayer, entry.layer);
-  }
+  const SReach reach = ScreenReach(*this);
+  int ripplesLeft = 0;
+  for (const SLayerEntry& entry : entries) ripplesLeft += entry.mover->Wave != 0;
+  // Each ripple still to come reads up to 32 columns further right.
+  auto screenReach = [&](int ripples) {
+    return std::min(kTargetSize, reach.w + kRippleAmplitude * static_cast<float>(ripples));
+  };
 
   // Camera and shake.
   float cameraX = 240.0f - ViewCenter.x * Zoom;
@@ -253,16 +497,39 @@ void CACTGame::Draw() {
     g_shakeSeed = Grow(g_shakeSeed);
     --ShakeFrames;
   }
+  // The world that the camera can bring onto the screen target's reach.
+  SRegion worldReach = kEverywhere;
+  if (Zoom > 0.0f) {
+    worldReach = SRegion{-cameraX / Zoom, -cameraY / Zoom,
+                         (screenReach(ripplesLeft) - cameraX) / Zoom, (reach.h - cameraY) / Zoom};
+  }
+
+  // World pass.
+  PassTarget = kTargetWorld;
+  setTarget(kTargetWorld);
+  ClearReach(device, qm::kClearTarget | qm::kClearZBuffer, 0x00000000, worldReach);
+  int32_t minLayer = kWorldLayerCeiling;
+  CSpriteBatch& batch = SpriteBatch();
+  for (const SLayerEntry& entry : entries) {
+    if (IsScreenKind(entry.mover->Kind)) continue;
+    batch.Add(entry.mover, worldReach);
+    minLayer = std::min(minLayer, entry.layer);
+  }
+  batch.Flush();
 
   // Screen pass, with the world image after the screen objects of minLayer.
   PassTarget = kTargetScreen;
   setTarget(kTargetScreen);
-  device->Clear(qm::kClearTarget | qm::kClearZBuffer, ScreenColor, 1.0f, 0);
+  const SRegion shown{0.0f, 0.0f, reach.w, reach.h};
+  ClearReach(device, qm::kClearTarget | qm::kClearZBuffer, ScreenColor,
+             SRegion{0.0f, 0.0f, screenReach(ripplesLeft), reach.h});
   bool worldDrawn = false;
   auto drawWorld = [&] {
+    batch.Flush();
     worldDrawn = true;
-    DrawTextureRect(target(kTargetWorld), cameraX, cameraY, cameraX + kTargetSize * Zoom,
-                    cameraY + kTargetSize * Zoom, 0.0f, 0.0f, 1.0f, 1.0f, kOpaqueWhite);
+    DrawClipped(*this, target(kTargetWorld), cameraX, cameraY, cameraX + kTargetSize * Zoom,
+                cameraY + kTargetSize * Zoom, 0.0f, 0.0f, 1.0f, 1.0f, kOpaqueWhite,
+                screenReach(ripplesLeft), reach.h);
   };
   for (size_t i = 0; i < entries.size();) {
     const int32_t layer = entries[i].layer;
@@ -270,11 +537,16 @@ void CACTGame::Draw() {
     if (!worldDrawn && minLayer < layer) drawWorld();
     for (; i < entries.size() && entries[i].layer == layer; ++i) {
       CMover* mover = entries[i].mover;
-      if (IsScreenKind(mover->Kind)) mover->Draw();
-      if (mover->Wave) Ripple(*this);
+      if (IsScreenKind(mover->Kind))
+        batch.Add(mover, SRegion{0.0f, 0.0f, screenReach(ripplesLeft), reach.h});
+      if (mover->Wave) {
+        batch.Flush();
+        Ripple(*this, reach, screenReach(--ripplesLeft));
+      }
     }
     if (!worldDrawn && layer == minLayer) drawWorld();
   }
+  batch.Flush();
 
   CStage* stage = GetCurrentStage();
   if (stage) stage->Draw();
@@ -287,24 +559,25 @@ void CACTGame::Draw() {
   // Screen output.
   if (Trail) {
     setTarget(trailTarget);
-    device->Clear(qm::kClearTarget, 0x00000000, 1.0f, 0);
+    ClearReach(device, qm::kClearTarget, 0x00000000, shown);
   } else {
     RestoreRenderTarget();
   }
-  DrawTextureRect(target(PassTarget), 0.0f, 0.0f, kTargetSize, kTargetSize, 0.0f, 0.0f, 1.0f, 1.0f,
-                  kOpaqueWhite);
+  DrawClipped(*this, target(PassTarget), 0.0f, 0.0f, kTargetSize, kTargetSize, 0.0f, 0.0f, 1.0f,
+              1.0f, kOpaqueWhite, reach.w, reach.h);
 
   // Glow pass: the glowing objects once more, where their own Draw puts them.
   if (GlowPass) {
     setTarget(trailTarget);
-    if (!Trail) device->Clear(qm::kClearTarget, 0x00000000, 1.0f, 0);
+    if (!Trail) ClearReach(device, qm::kClearTarget, 0x00000000, shown);
     if (!paused && Tasks) {
       CTaskIterator it(Tasks);
       while (it.HasNext()) {
         auto* mover = static_cast<CMover*>(it.Next());
         if (!mover) break;
-        if (mover->Glow) mover->Draw();
+        if (mover->Glow) batch.Add(mover, shown);
       }
+      batch.Flush();
     }
   }
 
@@ -312,7 +585,7 @@ void CACTGame::Draw() {
   if (WhiteFadeFrames > WhiteFadeCounter) {
     device->SetRenderState(qm::RenderState::AlphaBlendEnable, 1);
     setTarget(kTargetWhite);
-    device->Clear(qm::kClearTarget, 0xFFFFFFFF, 1.0f, 0);
+    ClearReach(device, qm::kClearTarget, 0xFFFFFFFF, shown);
     setTarget(trailTarget);
     const float level = static_cast<float>(WhiteFadeCounter) * WhiteFadeStep;
     int alpha = -1;
@@ -322,8 +595,8 @@ void CACTGame::Draw() {
       alpha = static_cast<int>(std::trunc(level)) & 0xFF;
     }
     if (alpha >= 0) {
-      DrawTextureRect(target(kTargetWhite), 0.0f, 0.0f, kTargetSize, kTargetSize, 0.0f, 0.0f, 1.0f,
-                      1.0f, Argb(alpha));
+      DrawClipped(*this, target(kTargetWhite), 0.0f, 0.0f, kTargetSize, kTargetSize, 0.0f, 0.0f,
+                  1.0f, 1.0f, Argb(alpha), reach.w, reach.h);
     }
     if (Trail) {
       setTarget(trailTarget);
@@ -346,8 +619,8 @@ void CACTGame::Draw() {
   // Final copy.
   RestoreRenderTarget();
   if (Trail) device->SetRenderState(qm::RenderState::AlphaBlendEnable, 0);
-  DrawTextureRect(target(trailTarget), 0.0f, 0.0f, kTargetSize, kTargetSize, 0.0f, 0.0f, 1.0f, 1.0f,
-                  kOpaqueWhite);
+  DrawClipped(*this, target(trailTarget), 0.0f, 0.0f, kTargetSize, kTargetSize, 0.0f, 0.0f, 1.0f,
+              1.0f, kOpaqueWhite, reach.w, reach.h);
   if (Trail) device->SetRenderState(qm::RenderState::AlphaBlendEnable, 1);
 
   if (GlowPass) {

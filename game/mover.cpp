@@ -7,6 +7,28 @@
 #include "game/act_game.h"
 #include "platform/gfx.h"
 
+// The Draw an object's class ends up calling, found through GCC's bound member
+// function pointers; elsewhere nothing counts as default and every object draws alone.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wpmf-conversions"
+namespace {
+using DrawFunction = void (*)(CMover*);
+DrawFunction g_defaultDraw = nullptr;
+DrawFunction DrawOf(const CMover* m) {
+  return reinterpret_cast<DrawFunction>(const_cast<CMover*>(m)->*(&CMover::Draw));
+}
+}  // namespace
+bool CMover::UsesDefaultDraw() const { return g_defaultDraw && DrawOf(this) == g_defaultDraw; }
+#pragma GCC diagnostic pop
+#else
+namespace {
+void* g_defaultDraw = nullptr;
+void* DrawOf(const CMover*) { return nullptr; }
+}  // namespace
+bool CMover::UsesDefaultDraw() const { return false; }
+#endif
+
 void* CMover::operator new(size_t size) noexcept {
   if (!g_game) return nullptr;
   return CTask::operator new(size, g_game->Tasks);
@@ -16,7 +38,11 @@ void CMover::operator delete(void* p) noexcept {
   if (p && g_game) CTask::operator delete(p, g_game->Tasks);
 }
 
-CMover::CMover() : CTask(g_game->Tasks) { SetColor(SColor(kOpaqueWhite)); }
+CMover::CMover() : CTask(g_game->Tasks) {
+  SetColor(SColor(kOpaqueWhite));
+  // While the base is being built the object is a plain mover: its Draw is the default.
+  if (!g_defaultDraw) g_defaultDraw = DrawOf(this);
+}
 
 CMover::~CMover() = default;
 
@@ -155,12 +181,12 @@ bool PointInQuad(const SVector3& p, const SVector3 corners[4]) {
   return allAtLeast || allAtMost;
 }
 
-void CMover::Draw() {
-  if (!Texture) return;
+bool CMover::SpriteQuad(SQuadCorner corners[4]) const {
+  if (!Texture || !Texture->GetTexture()) return false;
   float imageWidth = static_cast<float>(Texture->GetImageWidth());
   float imageHeight = static_cast<float>(Texture->GetImageHeight());
   // A texture without a picture has no size to take cells from.
-  if (imageWidth <= 0.0f || imageHeight <= 0.0f) return;
+  if (imageWidth <= 0.0f || imageHeight <= 0.0f) return false;
 
   float c = std::cos(Angle);
   float s = std::sin(Angle);
@@ -178,7 +204,6 @@ void CMover::Draw() {
 
   const float offsets[4][2] = {{-hx, -hy}, {hx, -hy}, {-hx, hy}, {hx, hy}};
   const float texels[4][2] = {{uL, vT}, {uR, vT}, {uL, vB}, {uR, vB}};
-  SQuadCorner corners[4];
   for (int i = 0; i < 4; ++i) {
     float ox = offsets[i][0], oy = offsets[i][1];
     corners[i] = SQuadCorner{cx + ox * c - oy * s, cy + ox * s + oy * c, VertexColor[i].ToARGB(),
@@ -186,7 +211,12 @@ void CMover::Draw() {
   }
   corners[0].x += Shear;
   corners[1].x += Shear;
+  return true;
+}
 
+void CMover::Draw() {
+  SQuadCorner corners[4];
+  if (!SpriteQuad(corners)) return;
   qm::Device* device = Texture->GetDevice();
   if (Additive && device) {
     device->SetRenderState(qm::RenderState::SrcBlend, qm::kBlendSrcAlpha);

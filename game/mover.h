@@ -12,6 +12,7 @@
 #include "game/vector3.h"
 
 struct SKeyState;
+struct SQuadCorner;
 class CTexture;
 
 // Hit box relative to the mover's position, in whole pixels.
@@ -87,6 +88,13 @@ class CMover : public CTask {
   // Vel += Acc, Pos += Vel * dt, and the draw position follows.
   void Advance(float dt);
   void CopyPose(const CMover& other);
+
+  // The default Draw's quad: corners top-left, top-right, bottom-left, bottom-right.
+  // False when it would draw nothing (no texture, or one without a picture).
+  bool SpriteQuad(SQuadCorner corners[4]) const;
+  // Whether this object's Draw is the default one, so its quad may be drawn together
+  // with its neighbours'.
+  bool UsesDefaultDraw() const;
 
   // Hit-box centre: Pos plus the halved sums of the box's edges (integer halving).
   float CenterX() const;

@@ -17,6 +17,14 @@ float GainFromLevel(long level) {
   return static_cast<float>(std::pow(10.0, static_cast<double>(level) / 2000.0));
 }
 
+int32_t LevelFromFraction(float fraction, float perDecade, int32_t floor) {
+  if (!(fraction > 0)) return floor;
+  const float level = perDecade * std::log10(fraction);
+  if (level < static_cast<float>(floor)) return floor;
+  if (level > 0.0f) return 0;
+  return static_cast<int32_t>(level);
+}
+
 namespace {
 
 constexpr double kUnitsPerSecond = 10000000.0;

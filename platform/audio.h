@@ -16,6 +16,11 @@ constexpr long SilentLevel = -10000;
 // The linear gain (0 to 1) of a level in hundredths of a decibel.
 float GainFromLevel(long level);
 
+// A volume fraction (1 full, 0 silent) as a level of hundredths of a decibel:
+// perDecade × log10(fraction), within floor and 0. Silence, a negative fraction or
+// no number at all is the floor; none of them reaches the logarithm.
+int32_t LevelFromFraction(float fraction, float perDecade, int32_t floor);
+
 // A decoded sound effect. Repeats is the number of extra plays after the first.
 class SoundSample {
  public:

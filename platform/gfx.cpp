@@ -377,6 +377,19 @@ bool Device::Clear(uint32_t flags, uint32_t color, float z, uint32_t) {
   return true;
 }
 
+bool Device::Clear(uint32_t flags, uint32_t color, float z, uint32_t stencil, const Rect& rect) {
+  if (state_ != DeviceState::Ok) return true;
+  if (!renderTarget_) return false;
+  Rect r{std::max(rect.left, 0), std::max(rect.top, 0), std::min(rect.right, targetWidth_),
+         std::min(rect.bottom, targetHeight_)};
+  if (r.left == 0 && r.top == 0 && r.right == targetWidth_ && r.bottom == targetHeight_)
+    return Clear(flags, color, z, stencil);
+  if (r.left >= r.right || r.top >= r.bottom) return true;
+  if ((flags & kClearZBuffer) && !depthStencil_) flags &= ~kClearZBuffer;
+  DoClearRect(flags, color, std::clamp(z, 0.0f, 1.0f), r);
+  return true;
+}
+
 bool Device::GetBackBuffer(int swapChain, int index, Surface** out) {
   if (!out) return false;
   *out = nullptr;

@@ -143,6 +143,13 @@ struct SurfaceDesc {
   int width = 0;
   int height = 0;
 };
+// Pixels of a surface from (left, top) up to but not including (right, bottom).
+struct Rect {
+  int left = 0;
+  int top = 0;
+  int right = 0;
+  int bottom = 0;
+};
 struct LockedRect {
   int pitch = 0;
   void* bits = nullptr;
@@ -308,6 +315,8 @@ class Device : public Unknown {
   bool EndScene();
   // Clears the whole current render target; the viewport always covers it.
   bool Clear(uint32_t flags, uint32_t color, float z, uint32_t stencil);
+  // Clears the part of the current render target inside rect, cut to the target.
+  bool Clear(uint32_t flags, uint32_t color, float z, uint32_t stencil, const Rect& rect);
 
   bool GetBackBuffer(int swapChain, int index, Surface** out);
   bool GetRenderTarget(int index, Surface** out);
@@ -378,6 +387,12 @@ class Device : public Unknown {
   virtual bool DoReset(const PresentParameters& params) = 0;
   virtual bool DoPresent() = 0;
   virtual void DoClear(uint32_t flags, uint32_t color, float z) = 0;
+  // rect lies inside the target and leaves part of it out. A backend without its own
+  // clears the whole target, a superset that callers must be able to live with.
+  virtual void DoClearRect(uint32_t flags, uint32_t color, float z, const Rect& rect) {
+    (void)rect;
+    DoClear(flags, color, z);
+  }
   virtual bool DoDisplayMode(DisplayMode& mode) = 0;
   virtual bool DoCreateTexture(Texture& texture) = 0;
   virtual void DoUploadTexture(Texture& texture, const uint32_t* pixels, int pitchPixels) = 0;

@@ -6,8 +6,11 @@
 #include <SDL2/SDL.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <string>
+#include <unordered_map>
+#include <vector>
 
 #include "platform/log.h"
 #include "platform/sdl_window.h"
@@ -34,7 +37,9 @@ void main() {
 }
 )";
 
-const char* kFragmentShader = R"(#version 330 core
+// Every stage-0 combination in one program, branching on uniforms: the fallback when a
+// program of its own will not build.
+const char* kGeneralFragmentShader = R"(#version 330 core
 in vec4 vColor;
 in vec2 vTexCoord;
 uniform sampler2D uTexture;
@@ -65,6 +70,81 @@ void main() {
   fragColor = vec4(c.rgb, a.a);
 }
 )";
+
+// The same arithmetic as the general program with the combination fixed, so the
+// software rasteriser runs only what one combination needs, per pixel.
+struct StageCombination {
+  uint32_t colorOp, colorArg1, colorArg2, alphaOp, alphaArg1, alphaArg2;
+  bool hasTexture;
+};
+
+// Codes the general program tells apart: 2-7 are the operations, 1 disables the
+// stage, anything else passes the diffuse colour on.
+uint32_t OpCode(uint32_t op) { return op >= kTopDisable && op <= kTopAdd ? op : 0; }
+
+uint32_t ProgramKey(const StageCombination& c) {
+  uint32_t color = OpCode(c.colorOp);
+  if (color == kTopDisable) return kTopDisable;
+  return color | (c.colorArg1 == kTaTexture) << 3 | (c.colorArg2 == kTaTexture) << 4 |
+         OpCode(c.alphaOp) << 5 | (c.alphaArg1 == kTaTexture) << 8 |
+         (c.alphaArg2 == kTaTexture) << 9 | static_cast<uint32_t>(c.hasTexture) << 10;
+}
+
+struct Expression {
+  std::string text;
+  bool texture = false;  // reads the texel
+  bool diffuse = false;  // reads the vertex colour
+};
+
+Expression Combine(uint32_t op, uint32_t arg1, uint32_t arg2) {
+  auto arg = [](uint32_t a) {
+    return a == kTaTexture ? Expression{"t", true, false} : Expression{"vColor", false, true};
+  };
+  Expression a1 = arg(arg1), a2 = arg(arg2);
+  auto both = [&](const std::string& text) {
+    return Expression{text, a1.texture || a2.texture, a1.diffuse || a2.diffuse};
+  };
+  switch (OpCode(op)) {
+    case kTopSelectArg1:
+      return a1;
+    case kTopSelectArg2:
+      return a2;
+    case kTopModulate:
+      return both("(" + a1.text + " * " + a2.text + ")");
+    case kTopModulate2x:
+      return both("min(" + a1.text + " * " + a2.text + " * 2.0, 1.0)");
+    case kTopModulate4x:
+      return both("min(" + a1.text + " * " + a2.text + " * 4.0, 1.0)");
+    case kTopAdd:
+      return both("min(" + a1.text + " + " + a2.text + ", 1.0)");
+    default:
+      return Expression{"vColor", false, true};
+  }
+}
+
+// The source of the program for one combination; empty where the general program
+// should draw it instead. A colour made from texels and constants alone is left to
+// the general program: the rasteriser would take such a program down a fixed-point
+// path of its own that can pick other texels.
+std::string FragmentShaderFor(const StageCombination& c) {
+  std::string body;
+  if (OpCode(c.colorOp) == kTopDisable) {
+    body = "  fragColor = vColor;\n";
+  } else {
+    Expression color = Combine(c.colorOp, c.colorArg1, c.colorArg2);
+    Expression alpha = OpCode(c.alphaOp) == kTopDisable
+                           ? Expression{"vColor", false, true}
+                           : Combine(c.alphaOp, c.alphaArg1, c.alphaArg2);
+    if (!color.diffuse && !alpha.diffuse) return {};
+    if (color.texture || alpha.texture)
+      body = c.hasTexture ? "  vec4 t = texture(uTexture, vTexCoord);\n"
+                          : "  vec4 t = vec4(0.0, 0.0, 0.0, 1.0);\n";
+    body += "  fragColor = vec4(" + color.text + ".rgb, " + alpha.text + ".a);\n";
+  }
+  return "#version 330 core\nin vec4 vColor;\nin vec2 vTexCoord;\nuniform sampler2D uTexture;\n"
+         "out vec4 fragColor;\nvoid main() {\n" +
+         body + "}\n";
+}
 
 constexpr uint32_t kGlTexture = 1;
 constexpr uint32_t kGlRenderbuffer = 2;
@@ -148,6 +228,33 @@ GLuint Compile(GLenum kind, const char* source) {
   return shader;
 }
 
+GLuint Link(GLuint vs, const char* fragmentSource) {
+  GLuint fs = Compile(GL_FRAGMENT_SHADER, fragmentSource);
+  if (!fs) return 0;
+  GLuint program = glCreateProgram();
+  glAttachShader(program, vs);
+  glAttachShader(program, fs);
+  glLinkProgram(program);
+  glDetachShader(program, vs);
+  glDetachShader(program, fs);
+  glDeleteShader(fs);
+  GLint ok = 0;
+  glGetProgramiv(program, GL_LINK_STATUS, &ok);
+  if (!ok) {
+    LogLine("GL shader program does not link");
+    glDeleteProgram(program);
+    return 0;
+  }
+  return program;
+}
+
+// Vertex data of every draw goes into one buffer, one draw after another; when it is
+// full it gets fresh storage. A draw's vertices are read while the draw is issued, so
+// nothing waits on a rewrite, and nothing is allocated per draw.
+constexpr GLsizeiptr kStreamBytes = 1 << 20;
+// Deferred depth a buffer may hold before it is written out.
+constexpr size_t kDepthBacklogBytes = 256 << 10;
+
 class GlDevice : public Device {
  public:
   GlDevice(const PresentParameters& params, Window* window, SDL_Window* sdl, SDL_GLContext context)
@@ -156,9 +263,12 @@ class GlDevice : public Device {
   ~GlDevice() override {
     Enter();
     Shutdown();
-    if (program_) glDeleteProgram(program_);
+    for (Program& p : programs_)
+      if (p.name && p.name != general_.name) glDeleteProgram(p.name);
+    if (general_.name) glDeleteProgram(general_.name);
+    if (vertexShader_) glDeleteShader(vertexShader_);
     if (vao_) glDeleteVertexArrays(1, &vao_);
-    if (ring_) glDeleteBuffers(1, &ring_);
+    if (stream_) glDeleteBuffers(1, &stream_);
     if (fbo_) glDeleteFramebuffers(1, &fbo_);
     if (presentFbo_) glDeleteFramebuffers(1, &presentFbo_);
     if (sampler_) glDeleteSamplers(1, &sampler_);
@@ -169,32 +279,22 @@ class GlDevice : public Device {
   bool Start() {
     Enter();
     glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxTextureSize_);
-    GLuint vs = Compile(GL_VERTEX_SHADER, kVertexShader);
-    GLuint fs = Compile(GL_FRAGMENT_SHADER, kFragmentShader);
-    if (!vs || !fs) return false;
-    program_ = glCreateProgram();
-    glAttachShader(program_, vs);
-    glAttachShader(program_, fs);
-    glLinkProgram(program_);
-    glDeleteShader(vs);
-    glDeleteShader(fs);
-    GLint ok = 0;
-    glGetProgramiv(program_, GL_LINK_STATUS, &ok);
-    if (!ok) {
-      LogLine("GL shader program does not link");
-      return false;
-    }
-    uTargetSize_ = glGetUniformLocation(program_, "uTargetSize");
-    uHasTexture_ = glGetUniformLocation(program_, "uHasTexture");
-    uColorOp_ = glGetUniformLocation(program_, "uColorOp");
-    uAlphaOp_ = glGetUniformLocation(program_, "uAlphaOp");
-    glUseProgram(program_);
-    glUniform1i(glGetUniformLocation(program_, "uTexture"), 0);
+    vertexShader_ = Compile(GL_VERTEX_SHADER, kVertexShader);
+    if (!vertexShader_) return false;
+    general_.name = Link(vertexShader_, kGeneralFragmentShader);
+    if (!general_.name) return false;
+    InitProgram(general_);
+    uHasTexture_ = glGetUniformLocation(general_.name, "uHasTexture");
+    uColorOp_ = glGetUniformLocation(general_.name, "uColorOp");
+    uAlphaOp_ = glGetUniformLocation(general_.name, "uAlphaOp");
     glGenVertexArrays(1, &vao_);
     glBindVertexArray(vao_);
-    glGenBuffers(1, &ring_);
-    glBindBuffer(GL_ARRAY_BUFFER, ring_);
+    glGenBuffers(1, &stream_);
+    glBindBuffer(GL_ARRAY_BUFFER, stream_);
+    streamSize_ = kStreamBytes;
+    glBufferData(GL_ARRAY_BUFFER, streamSize_, nullptr, GL_STREAM_DRAW);
     glGenFramebuffers(1, &fbo_);
+    glBindFramebuffer(GL_FRAMEBUFFER, fbo_);
     glGenFramebuffers(1, &presentFbo_);
     glGenSamplers(1, &sampler_);
     glBindSampler(0, sampler_);
@@ -203,10 +303,18 @@ class GlDevice : public Device {
     glDisable(GL_SCISSOR_TEST);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
     glPixelStorei(GL_PACK_ALIGNMENT, 4);
+    clearTexSubImage_ = FindClearTexSubImage();
     ApplySwapInterval(params_);
     if (!params_.windowed) window_->SetFullScreen(true);
     if (!Initialize()) return false;
     return true;
+  }
+
+  void UseShortcuts(bool on) {
+    Enter();
+    if (!on)
+      for (auto& [depth, backlog] : depth_) Settle(depth);
+    shortcuts_ = on;
   }
 
  protected:
@@ -237,7 +345,6 @@ class GlDevice : public Device {
       int w = static_cast<int>(bw * scale), h = static_cast<int>(bh * scale);
       int x0 = (dw - w) / 2, y0 = (dh - h) / 2;
       if (w != dw || h != dh) {
-        glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
         glClearColor(0, 0, 0, 1);
         glClear(GL_COLOR_BUFFER_BIT);
       }
@@ -251,20 +358,12 @@ class GlDevice : public Device {
 
   void DoClear(uint32_t flags, uint32_t color, float z) override {
     Enter();
-    GLbitfield bits = 0;
-    if (flags & kClearTarget) {
-      glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-      glClearColor(((color >> 16) & 0xFF) / 255.0f, ((color >> 8) & 0xFF) / 255.0f,
-                   (color & 0xFF) / 255.0f, (color >> 24) / 255.0f);
-      bits |= GL_COLOR_BUFFER_BIT;
-    }
-    if ((flags & kClearZBuffer) && attachedDepth_) {
-      glDepthMask(GL_TRUE);
-      depthMask_ = 1;
-      glClearDepth(z);
-      bits |= GL_DEPTH_BUFFER_BIT;
-    }
-    if (bits) glClear(bits);
+    ClearArea(flags, color, z, Rect{0, 0, TargetWidth(), TargetHeight()});
+  }
+
+  void DoClearRect(uint32_t flags, uint32_t color, float z, const Rect& rect) override {
+    Enter();
+    ClearArea(flags, color, z, rect);
   }
 
   bool DoDisplayMode(DisplayMode& mode) override {
@@ -295,21 +394,19 @@ class GlDevice : public Device {
 
   void DoUploadTexture(Texture& texture, const uint32_t* pixels, int pitchPixels) override {
     Enter();
-    glBindTexture(GL_TEXTURE_2D, texture.handle);
+    BindTexture(texture.handle);
     glPixelStorei(GL_UNPACK_ROW_LENGTH, pitchPixels);
     glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, texture.StorageWidth(), texture.StorageHeight(),
                     GL_BGRA, GL_UNSIGNED_BYTE, pixels);
     glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
-    boundTexture_ = texture.handle;
   }
 
   void DoReadTexture(Texture& texture, uint32_t* pixels, int pitchPixels) override {
     Enter();
-    glBindTexture(GL_TEXTURE_2D, texture.handle);
+    BindTexture(texture.handle);
     glPixelStorei(GL_PACK_ROW_LENGTH, pitchPixels);
     glGetTexImage(GL_TEXTURE_2D, 0, GL_BGRA, GL_UNSIGNED_BYTE, pixels);
     glPixelStorei(GL_PACK_ROW_LENGTH, 0);
-    boundTexture_ = texture.handle;
   }
 
   bool DoCreateDepth(Surface& surface) override {
@@ -340,12 +437,14 @@ class GlDevice : public Device {
   void DoFree(Resource& r) override {
     if (!r.handle) return;
     Enter();
+    // GL takes a deleted object off the bound framebuffer and texture unit by itself.
     if (r.handleKind == kGlTexture) {
       if (attachedColor_ == r.handle) attachedColor_ = 0;
       if (boundTexture_ == r.handle) boundTexture_ = 0;
       glDeleteTextures(1, &r.handle);
     } else if (r.handleKind == kGlRenderbuffer) {
       if (attachedDepth_ == r.handle) attachedDepth_ = 0;
+      depth_.erase(r.handle);
       glDeleteRenderbuffers(1, &r.handle);
     }
     r.handle = 0;
@@ -353,55 +452,49 @@ class GlDevice : public Device {
 
   void DoSetTarget(Surface* color, Surface* depth) override {
     Enter();
-    glBindFramebuffer(GL_FRAMEBUFFER, fbo_);
     GLuint c = 0;
     if (color) c = color->GetContainer() ? color->GetContainer()->handle : color->handle;
     GLuint z = depth ? depth->handle : 0;
-    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, c, 0);
-    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, z);
-    attachedColor_ = c;
-    attachedDepth_ = z;
-    glViewport(0, 0, std::max(TargetWidth(), 1), std::max(TargetHeight(), 1));
-    if (c && glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE &&
-        !reportedIncomplete_) {
-      reportedIncomplete_ = true;
-      LogLine("GL render target is incomplete");
+    // The game sets the colour target and then the depth surface; each attachment
+    // that stays as it was costs nothing.
+    if (c != attachedColor_) {
+      glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, c, 0);
+      attachedColor_ = c;
+    }
+    if (z != attachedDepth_) {
+      glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, z);
+      attachedDepth_ = z;
+    }
+    int w = std::max(TargetWidth(), 1), h = std::max(TargetHeight(), 1);
+    if (Changed(viewportW_, w) | Changed(viewportH_, h)) glViewport(0, 0, w, h);
+    if (c && (c != checkedColor_ || z != checkedDepth_)) {
+      checkedColor_ = c;
+      checkedDepth_ = z;
+      if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE &&
+          !reportedIncomplete_) {
+        reportedIncomplete_ = true;
+        LogLine("GL render target is incomplete");
+      }
     }
   }
 
   void DoDraw(PrimitiveType type, const unsigned char* vertices, uint32_t count,
               uint32_t stride) override {
     Enter();
-    ApplyStates();
-    GLsizeiptr bytes = static_cast<GLsizeiptr>(count) * stride;
-    // Fresh storage for every draw: software GL copies a whole busy buffer on a mapped
-    // write, while a small new store costs next to nothing.
-    glBufferData(GL_ARRAY_BUFFER, bytes, vertices, GL_STREAM_DRAW);
-    uintptr_t base = 0;
-
-    uint32_t fvf = fvf_;
-    glEnableVertexAttribArray(0);
-    glVertexAttribPointer(0, 4, GL_FLOAT, GL_FALSE, static_cast<GLsizei>(stride),
-                          reinterpret_cast<const void*>(base));
-    uintptr_t at = 16;
-    if (fvf & kFvfDiffuse) {
-      glEnableVertexAttribArray(1);
-      glVertexAttribPointer(1, GL_BGRA, GL_UNSIGNED_BYTE, GL_TRUE, static_cast<GLsizei>(stride),
-                            reinterpret_cast<const void*>(base + at));
-      at += 4;
-    } else {
-      glDisableVertexAttribArray(1);
-      glVertexAttrib4f(1, 1, 1, 1, 1);
+    bool depthTest = Rs(RenderState::ZEnable) != 0 && attachedDepth_ != 0;
+    if (depthTest && shortcuts_ && PassesEverywhere(vertices, count, stride)) {
+      // Nothing this draw does depends on the depth buffer, so GL is spared the test;
+      // what it would have written is kept to be written when something does.
+      depthTest = false;
+      if (Rs(RenderState::ZWriteEnable) != 0) Defer(type, vertices, count, stride);
+    } else if (depthTest) {
+      Settle(attachedDepth_);
     }
-    if ((fvf & kFvfTexCountMask) != 0) {
-      glEnableVertexAttribArray(2);
-      glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, static_cast<GLsizei>(stride),
-                            reinterpret_cast<const void*>(base + at));
-    } else {
-      glDisableVertexAttribArray(2);
-      glVertexAttrib2f(2, 0, 0);
-    }
-    glDrawArrays(PrimitiveOf(type), 0, static_cast<GLsizei>(count));
+    if (!depthTest && shortcuts_ && CopyAsBlit(type, vertices, count, stride)) return;
+    ApplyStates(depthTest);
+    GLint first = Stream(vertices, count, stride);
+    ApplyLayout(fvf_, stride);
+    glDrawArrays(PrimitiveOf(type), first, static_cast<GLsizei>(count));
   }
 
   bool DoReadPixels(Surface& surface, std::vector<uint32_t>& argb) override {
@@ -427,18 +520,93 @@ class GlDevice : public Device {
   }
 
  private:
-  void Enter() { SDL_GL_MakeCurrent(sdl_, context_); }
+  // A draw whose depth writes GL has not seen yet.
+  struct DeferredDraw {
+    PrimitiveType type = PrimitiveType::TriangleList;
+    size_t offset = 0;
+    uint32_t count = 0, stride = 0, cull = 0;
+    int targetW = 0, targetH = 0;
+  };
+  // What a depth buffer owes: a clear, then the depth of the draws since.
+  struct DepthBacklog {
+    int width = 0, height = 0;
+    bool clearPending = false;
+    float clearValue = 1.0f;
+    std::vector<unsigned char> vertices;
+    std::vector<DeferredDraw> draws;
+    void Forget() {
+      vertices.clear();
+      draws.clear();
+    }
+  };
+
+  // A linked program and the target size it was last told.
+  struct Program {
+    uint32_t key = 0;
+    GLuint name = 0;
+    GLint uTargetSize = -1;
+    int targetW = -1, targetH = -1;
+  };
+
+  void Enter() {
+    // Making a context current again still costs a trip through the window system.
+    if (SDL_GL_GetCurrentContext() != context_) SDL_GL_MakeCurrent(sdl_, context_);
+  }
 
   void ApplySwapInterval(const PresentParameters& params) {
     int interval = params.presentationInterval == 1 ? 1 : 0;
     swapIntervalAccepted_ = SDL_GL_SetSwapInterval(interval) == 0 && interval == 1;
   }
 
+  static PFNGLCLEARTEXSUBIMAGEPROC FindClearTexSubImage() {
+    GLint major = 0, minor = 0;
+    glGetIntegerv(GL_MAJOR_VERSION, &major);
+    glGetIntegerv(GL_MINOR_VERSION, &minor);
+    bool has = major * 10 + minor >= 44;
+    GLint extensions = 0;
+    glGetIntegerv(GL_NUM_EXTENSIONS, &extensions);
+    for (GLint i = 0; i < extensions && !has; ++i) {
+      const char* name = reinterpret_cast<const char*>(glGetStringi(GL_EXTENSIONS, i));
+      has = name && std::strcmp(name, "GL_ARB_clear_texture") == 0;
+    }
+    if (!has) return nullptr;
+    return reinterpret_cast<PFNGLCLEARTEXSUBIMAGEPROC>(SDL_GL_GetProcAddress("glClearTexSubImage"));
+  }
+
+  void InitProgram(Program& p) {
+    p.uTargetSize = glGetUniformLocation(p.name, "uTargetSize");
+    glUseProgram(p.name);
+    usedProgram_ = p.name;
+    glUniform1i(glGetUniformLocation(p.name, "uTexture"), 0);
+  }
+
+  // The program for the current stage-0 combination, made on first use.
+  Program& ProgramFor(const StageCombination& c) {
+    if (!shortcuts_) return general_;
+    uint32_t key = ProgramKey(c);
+    for (Program& p : programs_)
+      if (p.key == key) return p.name ? p : general_;
+    Program p;
+    p.key = key;
+    std::string source = FragmentShaderFor(c);
+    if (!source.empty()) {
+      p.name = Link(vertexShader_, source.c_str());
+      if (p.name) InitProgram(p);
+    }
+    programs_.push_back(p);
+    return p.name ? programs_.back() : general_;
+  }
+
+  void BindTexture(GLuint name) {
+    if (boundTexture_ == name) return;
+    glBindTexture(GL_TEXTURE_2D, name);
+    boundTexture_ = name;
+  }
+
   GLuint NewColorTexture(int w, int h, bool opaque) {
     GLuint t = 0;
     glGenTextures(1, &t);
-    glBindTexture(GL_TEXTURE_2D, t);
-    boundTexture_ = t;
+    BindTexture(t);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
@@ -463,7 +631,293 @@ class GlDevice : public Device {
       glDeleteRenderbuffers(1, &rb);
       return 0;
     }
+    DepthBacklog& backlog = depth_[rb];
+    backlog = DepthBacklog{};
+    backlog.width = w;
+    backlog.height = h;
     return rb;
+  }
+
+  // Copies a draw's vertices into the stream buffer, at a whole number of strides so
+  // the attribute layout can stay; returns the index of the first vertex.
+  GLint Stream(const unsigned char* vertices, uint32_t count, uint32_t stride) {
+    GLsizeiptr bytes = static_cast<GLsizeiptr>(count) * stride;
+    GLsizeiptr at = (streamUsed_ + stride - 1) / stride * stride;
+    if (at + bytes > streamSize_) {
+      while (streamSize_ < bytes) streamSize_ *= 2;
+      // Fresh storage; draws already issued keep what they read.
+      glBufferData(GL_ARRAY_BUFFER, streamSize_, nullptr, GL_STREAM_DRAW);
+      at = 0;
+    }
+    glBufferSubData(GL_ARRAY_BUFFER, at, bytes, vertices);
+    streamUsed_ = at + bytes;
+    return static_cast<GLint>(at / stride);
+  }
+
+  void ApplyLayout(uint32_t fvf, uint32_t stride) {
+    if (fvf == layoutFvf_ && stride == layoutStride_) return;
+    const bool first = layoutStride_ == 0;
+    const bool hadColor = !first && (layoutFvf_ & kFvfDiffuse);
+    const bool hadTex = !first && (layoutFvf_ & kFvfTexCountMask);
+    layoutFvf_ = fvf;
+    layoutStride_ = stride;
+    const GLsizei s = static_cast<GLsizei>(stride);
+    if (first) glEnableVertexAttribArray(0);
+    glVertexAttribPointer(0, 4, GL_FLOAT, GL_FALSE, s, nullptr);
+    uintptr_t at = 16;
+    if (fvf & kFvfDiffuse) {
+      if (first || !hadColor) glEnableVertexAttribArray(1);
+      glVertexAttribPointer(1, GL_BGRA, GL_UNSIGNED_BYTE, GL_TRUE, s,
+                            reinterpret_cast<const void*>(at));
+      at += 4;
+    } else if (first || hadColor) {
+      glDisableVertexAttribArray(1);
+      glVertexAttrib4f(1, 1, 1, 1, 1);
+    }
+    if (fvf & kFvfTexCountMask) {
+      if (first || !hadTex) glEnableVertexAttribArray(2);
+      glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, s, reinterpret_cast<const void*>(at));
+    } else if (first || hadTex) {
+      glDisableVertexAttribArray(2);
+      glVertexAttrib2f(2, 0, 0);
+    }
+  }
+
+  // Clears what a GL clear of the framebuffer would reach inside rect: no further than
+  // the smaller of its attachments.
+  void ClearArea(uint32_t flags, uint32_t color, float z, Rect r) {
+    const DepthBacklog* depth = nullptr;
+    if (attachedDepth_) {
+      auto found = depth_.find(attachedDepth_);
+      if (found != depth_.end()) depth = &found->second;
+    }
+    if (depth) {
+      r.right = std::min(r.right, depth->width);
+      r.bottom = std::min(r.bottom, depth->height);
+    }
+    if (r.left >= r.right || r.top >= r.bottom) return;
+    const GLsizei w = r.right - r.left, h = r.bottom - r.top;
+    const bool whole =
+        r.left == 0 && r.top == 0 && r.right == TargetWidth() && r.bottom == TargetHeight();
+    GLbitfield bits = 0;
+    if ((flags & kClearTarget) && attachedColor_) {
+      if (clearTexSubImage_ && shortcuts_) {
+        // Filling the texels directly is several times cheaper on the software
+        // rasteriser than clearing an attachment, and leaves the same texels.
+        clearTexSubImage_(attachedColor_, 0, r.left, r.top, 0, w, h, 1, GL_BGRA, GL_UNSIGNED_BYTE,
+                          &color);
+      } else {
+        glClearColor(((color >> 16) & 0xFF) / 255.0f, ((color >> 8) & 0xFF) / 255.0f,
+                     (color & 0xFF) / 255.0f, (color >> 24) / 255.0f);
+        bits |= GL_COLOR_BUFFER_BIT;
+      }
+    }
+    if ((flags & kClearZBuffer) && depth) {
+      if (shortcuts_ && r.left == 0 && r.top == 0 && r.right == depth->width &&
+          r.bottom == depth->height) {
+        // Owed until a draw needs it; most never do.
+        DepthBacklog& backlog = depth_[attachedDepth_];
+        backlog.clearPending = true;
+        backlog.clearValue = z;
+        backlog.Forget();
+      } else {
+        Settle(attachedDepth_);
+        if (Changed(depthMask_, 1)) glDepthMask(GL_TRUE);
+        glClearDepth(z);
+        bits |= GL_DEPTH_BUFFER_BIT;
+      }
+    }
+    if (!bits) return;
+    if (!whole) {
+      glEnable(GL_SCISSOR_TEST);
+      glScissor(r.left, r.top, w, h);
+    }
+    glClear(bits);
+    if (!whole) glDisable(GL_SCISSOR_TEST);
+  }
+
+  // Screen y runs down while GL's window y runs up, so a turn that looks
+  // counter-clockwise on screen is clockwise to GL.
+  void ApplyCull(uint32_t cull) {
+    if (!Changed(cull_, cull)) return;
+    if (cull == kCullCCW || cull == kCullCW) {
+      glEnable(GL_CULL_FACE);
+      glFrontFace(GL_CCW);
+      glCullFace(cull == kCullCCW ? GL_BACK : GL_FRONT);
+    } else {
+      glDisable(GL_CULL_FACE);
+    }
+  }
+
+  // The game's quads all lie at depth 0 and test less-or-equal, which no depth value
+  // can fail.
+  bool PassesEverywhere(const unsigned char* vertices, uint32_t count, uint32_t stride) const {
+    GLenum func = CompareOf(Rs(RenderState::ZFunc));
+    if (func != GL_LEQUAL && func != GL_ALWAYS) return false;
+    for (uint32_t i = 0; i < count; ++i) {
+      float z = 0;
+      std::memcpy(&z, vertices + static_cast<size_t>(i) * stride + 8, sizeof z);
+      if (z != 0.0f) return false;
+    }
+    return true;
+  }
+
+  void Defer(PrimitiveType type, const unsigned char* vertices, uint32_t count, uint32_t stride) {
+    DepthBacklog& backlog = depth_[attachedDepth_];
+    DeferredDraw d;
+    d.type = type;
+    d.offset = backlog.vertices.size();
+    d.count = count;
+    d.stride = stride;
+    d.cull = Rs(RenderState::CullMode);
+    d.targetW = TargetWidth();
+    d.targetH = TargetHeight();
+    backlog.vertices.insert(backlog.vertices.end(), vertices,
+                            vertices + static_cast<size_t>(count) * stride);
+    backlog.draws.push_back(d);
+    // A buffer that is never cleared must not keep every draw it has seen.
+    if (backlog.vertices.size() > kDepthBacklogBytes) Settle(attachedDepth_);
+  }
+
+  // Brings a depth buffer up to what the draws so far would have left in it: the clear
+  // it still owes, then the depth of each deferred draw, written alone. Every deferred
+  // draw wrote depth 0 wherever it reached, so their order does not matter.
+  void Settle(GLuint depth) {
+    auto found = depth_.find(depth);
+    if (found == depth_.end()) return;
+    DepthBacklog& b = found->second;
+    if (!b.clearPending && b.draws.empty()) return;
+    const GLuint color = attachedColor_, wasDepth = attachedDepth_;
+    // Depth alone, so that no colour target of another size clips it.
+    if (color) glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, 0, 0);
+    if (depth != wasDepth)
+      glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, depth);
+    glDrawBuffer(GL_NONE);
+    glDepthMask(GL_TRUE);
+    if (b.clearPending) {
+      glClearDepth(b.clearValue);
+      glClear(GL_DEPTH_BUFFER_BIT);
+    }
+    if (!b.draws.empty()) {
+      glEnable(GL_DEPTH_TEST);
+      glDepthFunc(GL_ALWAYS);
+      glEnable(GL_SCISSOR_TEST);
+      Program& program = general_;
+      if (usedProgram_ != program.name) {
+        glUseProgram(program.name);
+        usedProgram_ = program.name;
+      }
+      for (const DeferredDraw& d : b.draws) {
+        ApplyCull(d.cull);
+        glViewport(0, 0, std::max(d.targetW, 1), std::max(d.targetH, 1));
+        glScissor(0, 0, std::min(d.targetW, b.width), std::min(d.targetH, b.height));
+        if (Changed(program.targetW, d.targetW) | Changed(program.targetH, d.targetH))
+          glUniform2f(program.uTargetSize, static_cast<float>(std::max(d.targetW, 1)),
+                      static_cast<float>(std::max(d.targetH, 1)));
+        GLint first = Stream(b.vertices.data() + d.offset, d.count, d.stride);
+        ApplyLayout(kFvfXyzRhw, d.stride);
+        glDrawArrays(PrimitiveOf(d.type), first, static_cast<GLsizei>(d.count));
+      }
+      glDisable(GL_SCISSOR_TEST);
+      glViewport(0, 0, viewportW_, viewportH_);
+    }
+    glDrawBuffer(GL_COLOR_ATTACHMENT0);
+    if (depth != wasDepth)
+      glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, wasDepth);
+    if (color)
+      glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, color, 0);
+    // What GL holds now is not what the caches say.
+    depthTest_ = -1;
+    depthMask_ = -1;
+    depthFunc_ = 0;
+    b.clearPending = false;
+    b.Forget();
+  }
+
+  // A quad that copies texels one for one, unblended and untinted, is the copy GL
+  // does without running a shader per pixel. Anything short of that exact case draws.
+  bool CopyAsBlit(PrimitiveType type, const unsigned char* vertices, uint32_t count,
+                  uint32_t stride) {
+    if (type != PrimitiveType::TriangleStrip || count != 4) return false;
+    if (Rs(RenderState::AlphaBlendEnable) != 0 || Rs(RenderState::CullMode) == kCullCW)
+      return false;
+    Texture* texture = textures_[0];
+    if (!texture || !texture->handle || texture->handle == attachedColor_ || !attachedColor_)
+      return false;
+    SurfaceDesc desc;
+    texture->GetLevelDesc(0, desc);
+    if (desc.format != Format::A8R8G8B8) return false;
+    const uint32_t* ss = samplerStates_[0];
+    if (ss[static_cast<int>(SamplerState::MagFilter)] == kFilterLinear ||
+        ss[static_cast<int>(SamplerState::MinFilter)] == kFilterLinear)
+      return false;
+    // Texel alone, or texel times a diffuse colour that turns out to be white.
+    const uint32_t* st = stageStates_[0];
+    auto takesTexel = [](uint32_t op, uint32_t arg1, uint32_t arg2) {
+      return (op == kTopSelectArg1 && arg1 == kTaTexture) ||
+             (op == kTopSelectArg2 && arg2 == kTaTexture) ||
+             (op == kTopModulate && (arg1 == kTaTexture) != (arg2 == kTaTexture));
+    };
+    if (!takesTexel(st[0], st[1], st[2]) || !takesTexel(st[3], st[4], st[5])) return false;
+    const uint32_t fvf = fvf_;
+    if ((fvf & kFvfTexCountMask) == 0) return false;
+    const size_t texAt = (fvf & kFvfDiffuse) ? 20 : 16;
+    struct Corner {
+      float x, y, z, rhw, u, v;
+      uint32_t color;
+    } c[4];
+    for (uint32_t i = 0; i < 4; ++i) {
+      const unsigned char* p = vertices + static_cast<size_t>(i) * stride;
+      std::memcpy(&c[i].x, p, 16);
+      std::memcpy(&c[i].u, p + texAt, 8);
+      c[i].color = 0xFFFFFFFFu;
+      if (fvf & kFvfDiffuse) std::memcpy(&c[i].color, p + 16, 4);
+      if (c[i].z != 0.0f || c[i].rhw != 1.0f || c[i].color != 0xFFFFFFFFu) return false;
+    }
+    // Corners top left, top right, bottom left, bottom right, on whole pixels.
+    const float x0 = c[0].x, y0 = c[0].y, x1 = c[3].x, y1 = c[3].y;
+    if (c[1].x != x1 || c[1].y != y0 || c[2].x != x0 || c[2].y != y1) return false;
+    if (c[1].u != c[3].u || c[0].u != c[2].u || c[0].v != c[1].v || c[2].v != c[3].v) return false;
+    if (!(x1 > x0) || !(y1 > y0) || x0 != std::floor(x0) || y0 != std::floor(y0) ||
+        x1 != std::floor(x1) || y1 != std::floor(y1))
+      return false;
+    if (x0 < -kMaxSurfaceSide || y0 < -kMaxSurfaceSide || x1 > kMaxSurfaceSide ||
+        y1 > kMaxSurfaceSide)
+      return false;
+    // The texel each covered pixel's centre samples, as the first one plus its column
+    // (row); none may lie near a texel edge, where rounding could choose.
+    auto firstTexel = [](float t0, float t1, float p0, float p1, int size, int& out) {
+      const double first = static_cast<double>(t0) * size;
+      const double step = (static_cast<double>(t1) - t0) * size / (static_cast<double>(p1) - p0);
+      const double last = first + step * (static_cast<double>(p1) - p0 - 1.0);
+      constexpr double kMargin = 1.0 / 2048.0;
+      if (std::fabs(step - 1.0) * (static_cast<double>(p1) - p0) > kMargin) return false;
+      const double f0 = first - std::floor(first), f1 = last - std::floor(last);
+      if (f0 < kMargin || f0 > 1.0 - kMargin || f1 < kMargin || f1 > 1.0 - kMargin) return false;
+      if (std::floor(last) - std::floor(first) != p1 - p0 - 1.0) return false;
+      if (std::floor(first) < 0 || std::floor(last) >= size) return false;
+      out = static_cast<int>(std::floor(first));
+      return true;
+    };
+    int s0 = 0, t0 = 0;
+    if (!firstTexel(c[0].u, c[1].u, x0, x1, texture->StorageWidth(), s0) ||
+        !firstTexel(c[0].v, c[2].v, y0, y1, texture->StorageHeight(), t0))
+      return false;
+    // Cut to the target, and the texels with it.
+    int dx0 = static_cast<int>(x0), dy0 = static_cast<int>(y0);
+    int dx1 = static_cast<int>(x1), dy1 = static_cast<int>(y1);
+    const int cx0 = std::max(dx0, 0), cy0 = std::max(dy0, 0);
+    const int cx1 = std::min(dx1, TargetWidth()), cy1 = std::min(dy1, TargetHeight());
+    if (cx0 >= cx1 || cy0 >= cy1) return true;
+    s0 += cx0 - dx0;
+    t0 += cy0 - dy0;
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, presentFbo_);
+    glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D,
+                           texture->handle, 0);
+    glBlitFramebuffer(s0, t0, s0 + (cx1 - cx0), t0 + (cy1 - cy0), cx0, cy0, cx1, cy1,
+                      GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    glBindFramebuffer(GL_FRAMEBUFFER, fbo_);
+    return true;
   }
 
   template <class T>
@@ -475,57 +929,53 @@ class GlDevice : public Device {
 
   uint32_t Rs(RenderState s) const { return renderStates_[static_cast<int>(s)]; }
 
-  void ApplyStates() {
+  void ApplyStates(bool depthTest) {
     bool blend = Rs(RenderState::AlphaBlendEnable) != 0;
     if (Changed(blend_, static_cast<int>(blend))) blend ? glEnable(GL_BLEND) : glDisable(GL_BLEND);
     // One pair of factors for colour and alpha alike.
     GLenum src = BlendOf(Rs(RenderState::SrcBlend)), dst = BlendOf(Rs(RenderState::DestBlend));
     if (Changed(blendSrc_, src) | Changed(blendDst_, dst)) glBlendFunc(src, dst);
 
-    bool depthTest = Rs(RenderState::ZEnable) != 0 && attachedDepth_ != 0;
     if (Changed(depthTest_, static_cast<int>(depthTest)))
       depthTest ? glEnable(GL_DEPTH_TEST) : glDisable(GL_DEPTH_TEST);
-    GLenum func = CompareOf(Rs(RenderState::ZFunc));
-    if (Changed(depthFunc_, func)) glDepthFunc(func);
-    int mask = Rs(RenderState::ZWriteEnable) != 0;
-    if (Changed(depthMask_, mask)) glDepthMask(mask ? GL_TRUE : GL_FALSE);
+    if (depthTest) {
+      GLenum func = CompareOf(Rs(RenderState::ZFunc));
+      if (Changed(depthFunc_, func)) glDepthFunc(func);
+      int mask = Rs(RenderState::ZWriteEnable) != 0;
+      if (Changed(depthMask_, mask)) glDepthMask(mask ? GL_TRUE : GL_FALSE);
+    }
 
     // Screen y runs down while GL's window y runs up, so a turn that looks
     // counter-clockwise on screen is clockwise to GL.
-    uint32_t cull = Rs(RenderState::CullMode);
-    if (Changed(cull_, cull)) {
-      if (cull == kCullCCW || cull == kCullCW) {
-        glEnable(GL_CULL_FACE);
-        glFrontFace(GL_CCW);
-        glCullFace(cull == kCullCCW ? GL_BACK : GL_FRONT);
-      } else {
-        glDisable(GL_CULL_FACE);
-      }
-    }
-
-    if (Changed(targetW_, TargetWidth()) | Changed(targetH_, TargetHeight()))
-      glUniform2f(uTargetSize_, static_cast<float>(std::max(targetW_, 1)),
-                  static_cast<float>(std::max(targetH_, 1)));
-
-    const uint32_t* st = stageStates_[0];
-    int colorOp[3] = {static_cast<int>(st[0]), static_cast<int>(st[1]), static_cast<int>(st[2])};
-    int alphaOp[3] = {static_cast<int>(st[3]), static_cast<int>(st[4]), static_cast<int>(st[5])};
-    if (std::memcmp(colorOp, colorOp_, sizeof colorOp) != 0) {
-      std::memcpy(colorOp_, colorOp, sizeof colorOp);
-      glUniform3i(uColorOp_, colorOp[0], colorOp[1], colorOp[2]);
-    }
-    if (std::memcmp(alphaOp, alphaOp_, sizeof alphaOp) != 0) {
-      std::memcpy(alphaOp_, alphaOp, sizeof alphaOp);
-      glUniform3i(uAlphaOp_, alphaOp[0], alphaOp[1], alphaOp[2]);
-    }
+    ApplyCull(Rs(RenderState::CullMode));
 
     Texture* t = textures_[0];
     GLuint name = t ? t->handle : 0;
-    if (Changed(hasTexture_, static_cast<int>(name != 0))) glUniform1i(uHasTexture_, hasTexture_);
-    if (name && boundTexture_ != name) {
-      glBindTexture(GL_TEXTURE_2D, name);
-      boundTexture_ = name;
+    const uint32_t* st = stageStates_[0];
+    StageCombination combination{st[0], st[1], st[2], st[3], st[4], st[5], name != 0};
+    Program& program = ProgramFor(combination);
+    if (usedProgram_ != program.name) {
+      glUseProgram(program.name);
+      usedProgram_ = program.name;
     }
+    if (Changed(program.targetW, TargetWidth()) | Changed(program.targetH, TargetHeight()))
+      glUniform2f(program.uTargetSize, static_cast<float>(std::max(program.targetW, 1)),
+                  static_cast<float>(std::max(program.targetH, 1)));
+    if (program.name == general_.name) {
+      int colorOp[3] = {static_cast<int>(st[0]), static_cast<int>(st[1]), static_cast<int>(st[2])};
+      int alphaOp[3] = {static_cast<int>(st[3]), static_cast<int>(st[4]), static_cast<int>(st[5])};
+      if (std::memcmp(colorOp, colorOp_, sizeof colorOp) != 0) {
+        std::memcpy(colorOp_, colorOp, sizeof colorOp);
+        glUniform3i(uColorOp_, colorOp[0], colorOp[1], colorOp[2]);
+      }
+      if (std::memcmp(alphaOp, alphaOp_, sizeof alphaOp) != 0) {
+        std::memcpy(alphaOp_, alphaOp, sizeof alphaOp);
+        glUniform3i(uAlphaOp_, alphaOp[0], alphaOp[1], alphaOp[2]);
+      }
+      if (Changed(hasTexture_, static_cast<int>(name != 0))) glUniform1i(uHasTexture_, hasTexture_);
+    }
+    if (name) BindTexture(name);
+
     const uint32_t* ss = samplerStates_[0];
     auto wrap = [](uint32_t a) {
       return a == kAddressClamp    ? GL_CLAMP_TO_EDGE
@@ -547,16 +997,25 @@ class GlDevice : public Device {
   SDL_Window* sdl_;
   SDL_GLContext context_;
   GLint maxTextureSize_ = 0;
-  GLuint program_ = 0, vao_ = 0, ring_ = 0, fbo_ = 0, presentFbo_ = 0, sampler_ = 0;
-  GLint uTargetSize_ = -1, uHasTexture_ = -1, uColorOp_ = -1, uAlphaOp_ = -1;
+  GLuint vertexShader_ = 0, vao_ = 0, stream_ = 0, fbo_ = 0, presentFbo_ = 0, sampler_ = 0;
+  Program general_;
+  std::vector<Program> programs_;
+  bool shortcuts_ = true;
+  GLint uHasTexture_ = -1, uColorOp_ = -1, uAlphaOp_ = -1;
+  PFNGLCLEARTEXSUBIMAGEPROC clearTexSubImage_ = nullptr;
+  GLsizeiptr streamSize_ = 0, streamUsed_ = 0;
   bool swapIntervalAccepted_ = false;
   bool reportedIncomplete_ = false;
   GLuint attachedColor_ = 0, attachedDepth_ = 0, boundTexture_ = 0;
+  GLuint checkedColor_ = 0, checkedDepth_ = 0;
+  std::unordered_map<GLuint, DepthBacklog> depth_;
   // What GL was last told, so unchanged states cost nothing.
+  GLuint usedProgram_ = 0;
+  uint32_t layoutFvf_ = 0, layoutStride_ = 0;
+  int viewportW_ = -1, viewportH_ = -1;
   int blend_ = -1, depthTest_ = -1, depthMask_ = -1, hasTexture_ = -1;
   GLenum blendSrc_ = 0, blendDst_ = 0, depthFunc_ = 0;
   uint32_t cull_ = 0;
-  int targetW_ = -1, targetH_ = -1;
   int colorOp_[3] = {-1, -1, -1}, alphaOp_[3] = {-1, -1, -1};
   GLint wrapU_ = -1, wrapV_ = -1, mag_ = -1, min_ = -1;
 };
@@ -629,6 +1088,13 @@ class GlGraphicsSystem : public GraphicsSystem {
 GraphicsSystem& OpenGLGraphics() {
   static GlGraphicsSystem system;
   return system;
+}
+
+bool UseGlShortcuts(Device* device, bool on) {
+  auto* gl = dynamic_cast<GlDevice*>(device);
+  if (!gl) return false;
+  gl->UseShortcuts(on);
+  return true;
 }
 
 }  // namespace qm

@@ -14,4 +14,10 @@ namespace qm {
 // on present, scaled to the window keeping its shape, nearest-neighbour, with black bars.
 GraphicsSystem& OpenGLGraphics();
 
+// Test hook. With false, an OpenGL device takes GL's plain way for everything: the one
+// program that branches on the texture-stage states, every depth clear, test and write
+// as asked, clears through the framebuffer and no copy in place of a quad. The picture
+// must come out the same either way. False for a device of another backend.
+bool UseGlShortcuts(Device* device, bool on);
+
 }  // namespace qm

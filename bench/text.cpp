@@ -1,0 +1,39 @@
+// Laying out a conversation line and releasing it: the glyph textures made with the
+// real faces on a device without pixels, and the sprites taken from the task pool.
+// This is the work that lands on the one tick a new line is shown.
+#include <benchmark/benchmark.h>
+
+#include <string>
+
+#include "bench/headless_game.h"
+#include "puzzle/chat.h"
+
+namespace {
+
+// The real faces lay the line out.
+struct Headless : bench::HeadlessGame {
+  Headless() : HeadlessGame(false) { Make(); }
+};
+
+// A two-line conversation line of 38 glyphs at the given size, in the gothic face.
+void BM_ConversationLine(benchmark::State& state) {
+  static Headless headless;
+  const std::string size = std::to_string(state.range(0));
+  const std::string line =
+      "あのね、この底には何かがあるのかな@nそれとも何もないのかな、ね。ねえ聞いてる？,40,"
+      "360," +
+      size + ",8,0,10,2,1,0,0,1,0,0;-1,0";
+  int glyphs = 0;
+  for (auto _ : state) {
+    auto* chat = new CChat(line);
+    glyphs = chat->GlyphCount();
+    benchmark::DoNotOptimize(chat->Glyphs[0]);
+    chat->Release();
+  }
+  state.SetItemsProcessed(state.iterations() * glyphs);
+}
+BENCHMARK(BM_ConversationLine)->Arg(24)->Arg(64)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

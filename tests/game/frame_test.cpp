@@ -1,0 +1,344 @@
+// The frame pipeline over a recording device: which target each draw went to, in
+// which order, with which blend state.
+#include "game/frame.h"
+
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <cmath>
+#include <vector>
+
+#include "game/mover.h"
+#include "render_fixture.h"
+
+namespace {
+
+using render_test::GameRig;
+using render_test::RecordingGraphicsSystem;
+using render_test::SDraw;
+using render_test::SEvent;
+
+// Movers are told apart by the red channel of their colour; the world image is -1.
+constexpr int kWorldImage = -1;
+
+class FrameTest : public ::testing::Test {
+ protected:
+  render_test::RecordingDevice& device() { return *graphics.last; }
+  CMover* Tagged(int tag, int layer, int kind) {
+    return rig.Sprite(sheet, 200, 200, 32, 32, layer, kind,
+                      0xFF000000u | static_cast<uint32_t>(tag) << 16);
+  }
+  // The tag of every quad of a draw, in order; sprites may come several to a draw.
+  std::vector<int> TagsOf(const SDraw& d) const {
+    if (d.texture == rig.Target(kTargetWorld)) return {kWorldImage};
+    std::vector<int> tags;
+    const size_t step = d.x.size() == 4 ? 4 : 6;
+    for (size_t at = 0; at < d.x.size(); at += step)
+      tags.push_back(static_cast<int>((d.color[at] >> 16) & 0xFF));
+    return tags;
+  }
+  // Draws into target index, in order.
+  std::vector<const SDraw*> DrawsInto(int index) {
+    std::vector<const SDraw*> out;
+    for (const SDraw& d : device().draws)
+      if (d.target == rig.TargetSurface(index)) out.push_back(&d);
+    return out;
+  }
+  std::vector<int> ScreenPassTags() {
+    std::vector<int> tags;
+    for (const SDraw* d : DrawsInto(kTargetScreen)) {
+      if (d->texture == rig.Target(kTargetWhite)) continue;
+      for (int tag : TagsOf(*d)) tags.push_back(tag);
+    }
+    return tags;
+  }
+  const SDraw* WorldImage() {
+    for (const SDraw* d : DrawsInto(kTargetScreen))
+      if (d->texture == rig.Target(kTargetWorld)) return d;
+    return nullptr;
+  }
+  void Frame() {
+    device().Forget();
+    rig.game->Draw();
+  }
+
+  RecordingGraphicsSystem graphics;
+  GameRig rig{&graphics};
+  CTexture* sheet = rig.MakeTexture(32, 32);
+};
+
+TEST_F(FrameTest, NoTaskShowsOnlyTheScreenColour) {
+  rig.game->ScreenColor = 0xFF102030;
+  Frame();
+  bool cleared = false;
+  for (const auto& c : device().clears)
+    cleared |= c.target == rig.TargetSurface(kTargetScreen) && c.color == 0xFF102030;
+  EXPECT_TRUE(cleared);
+  EXPECT_TRUE(DrawsInto(kTargetScreen).empty());
+  EXPECT_EQ(WorldImage(), nullptr);
+}
+
+TEST_F(FrameTest, WorldImageGoesInAtTheLowestWorldLayer) {
+  for (int layer : {5, 4, 3, 2, 1, 0}) Tagged(10 + layer, layer, kKindScreen);
+  Tagged(99, 3, 0);   // the world object
+  Tagged(98, -1, 0);  // never drawn
+  Tagged(97, -5, kKindGlyph);
+  Frame();
+  EXPECT_EQ(ScreenPassTags(), (std::vector<int>{10, 11, 12, 13, kWorldImage, 14, 15}));
+  std::vector<int> world;
+  for (const SDraw* d : DrawsInto(kTargetWorld))
+    for (int tag : TagsOf(*d)) world.push_back(tag);
+  EXPECT_EQ(world, (std::vector<int>{99}));
+}
+
+// A sprite class with a Draw of its own, drawing as the default does.
+class COwnDraw : public CMover {
+ public:
+  void Draw() override { CMover::Draw(); }
+};
+QM_TASK_FITS(COwnDraw);
+
+TEST_F(FrameTest, NeighbouringSpritesGoTogetherAndKeepTheirOrder) {
+  CTexture* other = rig.MakeTexture(32, 32);
+  Tagged(1, 0, kKindScreen);
+  Tagged(2, 0, kKindScreen);
+  CMover* own = new COwnDraw();  // its own Draw: drawn by itself, in its place
+  own->Texture = sheet;
+  own->SetSize(32, 32);
+  own->Kind = kKindScreen;
+  own->SetColor(SColor(0xFF030000));
+  Tagged(4, 0, kKindScreen);
+  CMover* glowing = Tagged(5, 0, kKindScreen);
+  glowing->Additive = 1;                       // another blend
+  Tagged(6, 0, kKindScreen)->Texture = other;  // another texture
+  Tagged(7, 0, kKindScreen)->Texture = other;
+  Frame();
+  EXPECT_EQ(ScreenPassTags(), (std::vector<int>{1, 2, 3, 4, 5, 6, 7}));
+  std::vector<size_t> quads;
+  for (const SDraw* d : DrawsInto(kTargetScreen)) quads.push_back(d->Quads());
+  EXPECT_EQ(quads, (std::vector<size_t>{2, 1, 1, 1, 2}));
+  const std::vector<const SDraw*> screen = DrawsInto(kTargetScreen);
+  EXPECT_EQ(screen[3]->dest, qm::kBlendOne);
+  EXPECT_EQ(screen[4]->dest, qm::kBlendInvSrcAlpha);
+  EXPECT_FALSE(own->UsesDefaultDraw());
+  EXPECT_TRUE(glowing->UsesDefaultDraw());
+}
+
+TEST_F(FrameTest, WorldImageNeverGoesAboveLayerOneHundred) {
+  Tagged(1, 120, 0);
+  Tagged(2, 150, kKindScreen);
+  Tagged(3, 100, kKindScreen);
+  Tagged(4, 99, kKindScreen);
+  Tagged(5, 100, kKindGlyph);
+  Tagged(6, INT_MAX, kKindScreen);  // a stray layer from data costs no more than any other
+  Frame();
+  EXPECT_EQ(ScreenPassTags(), (std::vector<int>{4, 3, 5, kWorldImage, 2, 6}));
+
+  // With world objects only above 100 and no screen object past it, the walk stops
+  // short of 100 and the world image is not drawn.
+  rig.game->Tasks->DeleteAll();
+  Tagged(7, 50, kKindScreen);
+  Frame();
+  EXPECT_EQ(ScreenPassTags(), (std::vector<int>{7}));
+}
+
+TEST_F(FrameTest, SpritesThatCannotReachTheScreenAreLeftOut) {
+  // The camera puts world x 80 at screen x 0.
+  Tagged(1, 0, 0)->SetPos(-200, 100);  // left of the screen
+  Tagged(2, 0, 0)->SetPos(70, 100);    // half on it
+  Tagged(3, 0, 0)->SetPos(1000, 100);  // right of it
+  Tagged(4, 1, kKindScreen)->SetPos(650, 10);
+  Frame();
+  std::vector<int> world;
+  for (const SDraw* d : DrawsInto(kTargetWorld))
+    for (int tag : TagsOf(*d)) world.push_back(tag);
+  EXPECT_EQ(world, (std::vector<int>{2}));
+  EXPECT_EQ(ScreenPassTags(), (std::vector<int>{kWorldImage}));
+  // A ripple still to come pulls 32 more columns in.
+  Tagged(5, 2, kKindScreen)->Wave = 1;
+  Frame();
+  EXPECT_EQ(ScreenPassTags(), (std::vector<int>{kWorldImage, 4, 5}));
+}
+
+TEST_F(FrameTest, ZoomAndViewCentrePlaceTheWorldImage) {
+  Tagged(1, 0, 0);
+  rig.game->Zoom = 0.5f;
+  rig.game->ViewCenter = {320, 240};
+  Frame();
+  const SDraw* world = WorldImage();
+  ASSERT_NE(world, nullptr);
+  EXPECT_FLOAT_EQ(world->MinX(), 80);
+  EXPECT_FLOAT_EQ(world->MinY(), 120);
+  EXPECT_FLOAT_EQ(world->MaxX(), 592);
+  EXPECT_NEAR(world->u[0], 0.0f, 1e-5);
+  EXPECT_NEAR(world->u[3], 1.0f, 1e-5);
+  // Only what can reach the screen is drawn: the rows down to 480, where the image has
+  // come 360 of its 512 rows, so the whole would end at 632.
+  EXPECT_FLOAT_EQ(world->MaxY(), 480);
+  EXPECT_NEAR(world->v[3], 360.0f / 512.0f, 1e-5);
+}
+
+TEST_F(FrameTest, ShakeOffsetsFollowTheSeededGenerator) {
+  // First draws of the game platform's generator: seed 0 gives 38, 1 gives 41, 2 gives
+  // 45, 3 gives 48, 12345 gives 7584 and 12346 gives 7587.
+  EXPECT_EQ(CACTGame::RandomMod(32768, 1), 41);
+  EXPECT_EQ(CACTGame::RandomMod(32768, 12345), 7584);
+  struct Case {
+    int seed, range;
+    float dx, dy;
+  } cases[] = {{0, 5, 3, 1}, {2, 5, 0, 3}, {12345, 5, 4, 2}, {7, 0, 0, 0}, {7, -3, 0, 0}};
+  Tagged(1, 0, 0);
+  rig.game->ViewCenter = {240, 240};
+  for (const Case& c : cases) {
+    g_shakeSeed = c.seed;
+    rig.game->ShakeRange = c.range;
+    rig.game->ShakeFrames = 2;
+    Frame();
+    const SDraw* world = WorldImage();
+    ASSERT_NE(world, nullptr);
+    EXPECT_FLOAT_EQ(world->MinX(), c.dx) << c.seed;
+    EXPECT_FLOAT_EQ(world->MinY(), c.dy) << c.seed;
+    EXPECT_EQ(g_shakeSeed, c.seed + 2);
+    EXPECT_EQ(rig.game->ShakeFrames, 1);
+  }
+  rig.game->ShakeFrames = 0;
+  Frame();
+  EXPECT_FLOAT_EQ(WorldImage()->MinX(), 0);
+}
+
+TEST_F(FrameTest, EachWaveObjectRipplesThePlayFieldOnce) {
+  CMover* background = Tagged(1, 0, kKindScreen);
+  background->Wave = 1;
+  CMover* text = Tagged(2, 2, kKindGlyph);
+  text->Wave = 1;
+  g_wavePhase = 0;
+  Frame();
+  EXPECT_EQ(g_wavePhase, 2);
+  float rows = 0;
+  int copies = 0;
+  for (const SDraw* d : DrawsInto(kTargetScreen)) {
+    if (d->texture != rig.Target(kTargetWhite)) continue;
+    // Rows go in bands of whole rows, each edge within a pixel or two of a shift of at
+    // most 32; the pixels themselves are the pixel tests' to check.
+    float next = 0;
+    for (size_t q = 0; q < d->Quads(); ++q) {
+      size_t first = q * (d->x.size() == 4 ? 4 : 6);
+      float top = d->y[first], bottom = top;
+      float left = d->x[first];
+      for (size_t k = first; k < first + (d->x.size() == 4 ? 4 : 6); ++k) {
+        top = std::min(top, d->y[k]);
+        bottom = std::max(bottom, d->y[k]);
+        left = std::min(left, d->x[k]);
+      }
+      EXPECT_FLOAT_EQ(top, next);
+      EXPECT_EQ(bottom, std::floor(bottom));
+      EXPECT_LE(std::abs(left), 34.0f);
+      rows += bottom - top;
+      next = bottom;
+    }
+  }
+  for (const SDraw* d : DrawsInto(kTargetWhite)) copies += d->texture == rig.Target(kTargetScreen);
+  EXPECT_EQ(rows, 2.0f * 480.0f);
+  EXPECT_EQ(copies, 2);
+}
+
+TEST_F(FrameTest, WhiteFadeAlphaSequence) {
+  struct Case {
+    float step;
+    std::vector<int> first;
+    int last;
+  } cases[] = {{8.5f, {0, 8, 17, 25}, 246}, {-8.5f, {255, 247, 238, 230}, 9}};
+  for (const Case& c : cases) {
+    rig.game->WhiteFadeCounter = 0;
+    rig.game->WhiteFadeFrames = 30;
+    rig.game->WhiteFadeStep = c.step;
+    std::vector<int> alphas;
+    for (int frame = 0; frame < 31; ++frame) {
+      Frame();
+      for (const SDraw& d : device().draws) {
+        if (d.texture != rig.Target(kTargetWhite) || d.target == rig.TargetSurface(kTargetScreen))
+          continue;
+        EXPECT_EQ(d.target, rig.TargetSurface(rig.game->TrailTarget));
+        EXPECT_EQ(d.blending, 1u);
+        alphas.push_back(static_cast<int>(d.color[0] >> 24));
+      }
+    }
+    ASSERT_EQ(alphas.size(), 30u) << c.step;
+    EXPECT_EQ(std::vector<int>(alphas.begin(), alphas.begin() + 4), c.first);
+    EXPECT_EQ(alphas.back(), c.last);
+    EXPECT_EQ(rig.game->WhiteFadeCounter, 30);
+  }
+}
+
+TEST_F(FrameTest, PausedStageKeepsItsGlowAndTrailTargets) {
+  CMover* glowing = Tagged(1, 0, 0);
+  glowing->Glow = 1;
+  auto timesDrawn = [&] {
+    int n = 0;
+    for (const SDraw& d : device().draws) n += d.texture == sheet->GetTexture();
+    return n;
+  };
+  int trail = rig.game->TrailTarget;
+  Frame();
+  EXPECT_EQ(timesDrawn(), 2);
+  EXPECT_EQ(rig.game->TrailTarget, 5 - trail);
+  ASSERT_EQ(DrawsInto(5 - trail).size(), 1u);  // the glow copy
+
+  rig.stage.Paused = 1;
+  Frame();
+  Frame();
+  EXPECT_EQ(timesDrawn(), 1);
+  EXPECT_EQ(rig.game->TrailTarget, 5 - trail);
+}
+
+TEST_F(FrameTest, TrailFrameComposesInTheAfterimageTarget) {
+  rig.game->Trail = 1;
+  Frame();
+  const int now = rig.game->TrailTarget;
+  const int before = 5 - now;
+  std::vector<const SDraw*> into = DrawsInto(now);
+  ASSERT_EQ(into.size(), 2u);
+  EXPECT_EQ(into[0]->texture, rig.Target(kTargetScreen));
+  EXPECT_EQ(into[1]->texture, rig.Target(before));
+  EXPECT_NEAR(into[1]->MinX(), -6.4f, 1e-3);
+  EXPECT_NEAR(into[1]->MaxY(), 484.8f, 1e-3);
+  EXPECT_NEAR(into[1]->u[3], 0.625f, 1e-5);
+  EXPECT_NEAR(into[1]->v[3], 0.46875f, 1e-5);
+  EXPECT_EQ(into[1]->color[0] >> 24, 254u);
+  const SDraw& last = device().draws.back();
+  EXPECT_EQ(last.texture, rig.Target(now));
+  EXPECT_EQ(last.blending, 0u);  // the composed picture replaces the back buffer
+  EXPECT_EQ(device().GetRenderState(qm::RenderState::AlphaBlendEnable), 1u);
+}
+
+TEST_F(FrameTest, ResetReleasesAndRemakesTheTargets) {
+  Tagged(1, 0, 0);
+  rig.game->Draw();
+  int resets = device().resets;
+  device().SimulateLoss(0);
+  rig.game->Render();  // the device is ready to be reset: lost hook, reset, reset hook
+  EXPECT_EQ(device().resets, resets + 1);
+  EXPECT_EQ(device().TestCooperativeLevel(), qm::DeviceState::Ok);
+  for (int i = 0; i < 5; ++i) {
+    EXPECT_NE(rig.game->Targets[static_cast<size_t>(i)], nullptr);
+    EXPECT_NE(rig.game->TargetDepth[static_cast<size_t>(i)], nullptr);
+  }
+  ASSERT_NE(rig.game->BackBuffer, nullptr);
+  Frame();
+  EXPECT_NE(WorldImage(), nullptr);
+  EXPECT_EQ(device().draws.back().target, rig.game->BackBuffer);
+}
+
+TEST_F(FrameTest, StartClearsWorldAndScreenAndRestoresTheBackBuffer) {
+  rig.game->TimeScale = 0.25f;
+  device().Forget();
+  rig.game->Start();
+  ASSERT_EQ(device().clears.size(), 2u);
+  EXPECT_EQ(device().clears[0].target, rig.TargetSurface(kTargetWorld));
+  EXPECT_EQ(device().clears[1].target, rig.TargetSurface(kTargetScreen));
+  EXPECT_EQ(device().clears[1].color, 0xFF000000u);
+  EXPECT_EQ(device().events.back().target, rig.game->BackBuffer);
+  EXPECT_FLOAT_EQ(rig.game->TimeScale, 1.0f);
+}
+
+}  // namespace

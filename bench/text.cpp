@@ -3,49 +3,16 @@
 // This is the work that lands on the one tick a new line is shown.
 #include <benchmark/benchmark.h>
 
-#include <sstream>
 #include <string>
 
-#include "game/act_game.h"
-#include "game/stage.h"
-#include "platform/audio.h"
-#include "platform/clock.h"
-#include "platform/fake_gfx.h"
-#include "platform/fake_window.h"
-#include "platform/input.h"
-#include "platform/log.h"
-#include "platform/message_box.h"
+#include "bench/headless_game.h"
 #include "puzzle/chat.h"
 
 namespace {
 
-struct Headless {
-  Headless() {
-    qm::UseFakeAudio(&audio);
-    qm::UseFakeInput(&input);
-    qm::SetLogStream(&sink);
-    CGameSetup setup;
-    setup.exeDir = "/nonexistent-quillmere-bench/";
-    setup.windows = &windows;
-    setup.clock = &clock;
-    setup.graphics = &graphics;
-    game = new CACTGame(setup, "/dev/null");
-  }
-  ~Headless() {
-    delete game;
-    qm::SetLogStream(nullptr);
-    qm::UseFakeInput(nullptr);
-    qm::UseFakeAudio(nullptr);
-  }
-  std::ostringstream sink;
-  qm::FakeWindowSystem windows;
-  qm::FakeClock clock;
-  qm::FakeGraphicsSystem graphics;
-  qm::FakeAudio audio;
-  qm::FakeInput input;
-  qm::ScopedMessageBoxHandler boxes{[](qm::Window*, const std::string&, const std::string&,
-                                       qm::MessageBoxButtons) { return qm::MessageBoxResult::Ok; }};
-  CACTGame* game = nullptr;
+// The real faces lay the line out.
+struct Headless : bench::HeadlessGame {
+  Headless() : HeadlessGame(false) { Make(); }
 };
 
 // A two-line conversation line of 38 glyphs at the given size, in the gothic face.

@@ -22,9 +22,11 @@ class CAnimation {
   requires(std::is_integral_v<Durations>&&...)
       CAnimation(int textureIndex, int first, bool loop, bool spin, int count,
                  Durations... durations)
-      : CAnimation(textureIndex, first, loop, spin, count,
-                   std::array<int, sizeof...(Durations) + 1>{static_cast<int>(durations)...}.data(),
-                   static_cast<int>(sizeof...(Durations))) {}
+      : CAnimation(
+            textureIndex, first, loop, spin, count,
+            static_cast<const int*>(
+                std::array<int, sizeof...(Durations) + 1>{static_cast<int>(durations)...}.data()),
+            static_cast<int>(sizeof...(Durations))) {}
 
   // One tick on m: its texture, the cell of the frame that starts now, and true once the
   // run has ended.

@@ -2,6 +2,9 @@
 // and nothing is read past what the record holds.
 #pragma once
 
+#include <cfloat>
+#include <cmath>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -16,6 +19,16 @@ inline const std::string& At(const std::vector<std::string>& items, size_t i) {
 
 inline int IntAt(const std::vector<std::string>& items, size_t i) {
   return qm::AtoiSaturating(At(items, i));
+}
+
+// atof's rules; a value a float cannot hold saturates, and one that is not a number
+// (nan) reads as 0.
+inline float FloatAt(const std::vector<std::string>& items, size_t i) {
+  const double v = std::strtod(At(items, i).c_str(), nullptr);
+  if (std::isnan(v)) return 0.0f;
+  if (v > FLT_MAX) return FLT_MAX;
+  if (v < -FLT_MAX) return -FLT_MAX;
+  return static_cast<float>(v);
 }
 
 }  // namespace record_values

@@ -11,14 +11,6 @@ std::string CStage::NumberedName(const std::string& prefix, int number) {
 
 CStageACT::CStageACT(int stageNo) : StageNo(stageNo) { Name = "アクション"; }
 
-void CStageACT::Init() { BeginVisit(); }
-
-bool CStageACT::Move(const SKeyState& /*keys*/) { return true; }
-
-void CStageACT::Load(std::vector<std::string> /*lines*/) {}
-
-bool CStageACT::Play(const SKeyState& /*keys*/) { return false; }
-
 void CStageACT::BeginVisit() {
   Player = nullptr;
   for (auto* chain : {&Shadow1, &Shadow2})
@@ -45,11 +37,6 @@ void CStageACT::BeginVisit() {
 void CStageACT::ClearRecords() {
   EnemyRecords.clear();
   ItemRecords.clear();
-}
-
-CStagePZL::CStagePZL(int stageNo) : CStageACT(stageNo) {
-  StageNo = stageNo;
-  Name = NumberedName("S_t_a_g_e_", stageNo);
 }
 
 void CStageACT::GoToStage(int target, int frames) {

@@ -1,5 +1,5 @@
-// The stage base, the map stage that the puzzle, event and chapter-select stages
-// derive from, and the puzzle stage's construction.
+// The stage base, and the map stage that the puzzle, event and chapter-select stages
+// derive from.
 #pragma once
 
 #include <cstdint>
@@ -56,10 +56,11 @@ class CStageACT : public CStage {
  public:
   explicit CStageACT(int stageNo);
 
-  // The shell's part of every map stage's start; an overriding Init calls it first.
+  // The action stage's own operations (action/stage_act.cpp). The puzzle, event and
+  // chapter-select stages replace all five; their Init starts with BeginVisit.
   void Init() override;
   bool Move(const SKeyState& keys) override;
-  void Draw() override {}
+  void Draw() override;
   // The stage's table record, one text line per entry.
   virtual void Load(std::vector<std::string> lines);
   // True: the frame counter is not advanced this tick.
@@ -106,9 +107,4 @@ class CStageACT : public CStage {
   uint8_t Clearing = 0;
   int Time = 10000;
   int StageNo = 0;
-};
-
-class CStagePZL : public CStageACT {
- public:
-  explicit CStagePZL(int stageNo);
 };

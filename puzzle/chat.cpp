@@ -5,6 +5,7 @@
 
 #include "engine/input.h"
 #include "engine/table.h"
+#include "game/buttons.h"
 #include "game/record_values.h"
 #include "platform/log.h"
 
@@ -16,10 +17,6 @@ const char kEmptyLineText[] = "ＮＬ";
 int32_t SaturatingAdd(int32_t v, int32_t d) {
   const int64_t sum = static_cast<int64_t>(v) + d;
   return static_cast<int32_t>(std::clamp<int64_t>(sum, INT32_MIN, INT32_MAX));
-}
-
-bool Down(const SKeyState& keys, int button) {
-  return keys.State[button] == KEYSTATE_PUSHED || keys.State[button] == KEYSTATE_HELD;
 }
 
 }  // namespace
@@ -133,7 +130,7 @@ bool CChat::Update(const SKeyState& keys) {
   Pos.y += Vel.y;
   MoveBy(Vel.x, Vel.y);
   const int count = GlyphCount();
-  if (Down(keys, KEY_Z) && Revealed < count) SinceReveal = SaturatingAdd(Interval, 1);
+  if (PressedOrHeld(keys, KEY_Z) && Revealed < count) SinceReveal = SaturatingAdd(Interval, 1);
   if (SinceReveal > Interval && Revealed < count) {
     SinceReveal = 0;
     if (Glyphs[Revealed]) Glyphs[Revealed]->SetFadeIn(FadeIn);

@@ -161,15 +161,7 @@ void CItem::Move(const SKeyState&) {
       StateFlag = 1;
       GlowAt(this);
     }
-    if (WarpCounter > 30) {
-      Scale.x -= 1.0f / 30.0f;
-      Scale.y += 1.0f / 30.0f;
-    }
-    if (WarpCounter == 30) SetPos(WarpTarget.x, WarpTarget.y);
-    if (WarpCounter <= 30) {
-      Scale.x += 1.0f / 30.0f;
-      Scale.y -= 1.0f / 30.0f;
-    }
+    WarpSqueeze();
     if (--WarpCounter == 0) {
       StateFlag = 0;
       Warping = 0;
@@ -216,25 +208,13 @@ bool CItem::Step() {
 void CItem::WalkAxis(bool horizontal, bool& hit) {
   float& p = horizontal ? Pos.x : Pos.y;
   float& v = horizontal ? Vel.x : Vel.y;
-  auto stop = [this] {
-    if (Moving && StepCounter < kStepFrames) {
-      Moving = 0;
-      StepCounter = kStepFrames;
-    }
-  };
   WalkMovers([&](CMover* m) {
     if (m == this) return true;
     const bool obstacle = m->Kind == kKindWall || m->Kind == kKindBlock || m->Kind == kKindItem ||
                           (m->Kind == kKindHole && Explosive == 1);
     if (obstacle && HitRectWith(m)) {
-      stop();
-      const float mp = horizontal ? m->Pos.x : m->Pos.y;
-      const int mLow = horizontal ? m->HitRect.left : m->HitRect.top;
-      const int mHigh = horizontal ? m->HitRect.right : m->HitRect.bottom;
-      const int low = horizontal ? HitRect.left : HitRect.top;
-      const int high = horizontal ? HitRect.right : HitRect.bottom;
-      if (v > 0.0f) p = mp + static_cast<float>(mLow) - static_cast<float>(high);
-      if (v < 0.0f) p = mp + static_cast<float>(mHigh) - static_cast<float>(low);
+      EndStep();
+      SnapAgainst(m, horizontal);
       hit = true;
       return false;
     }
@@ -245,7 +225,7 @@ void CItem::WalkAxis(bool horizontal, bool& hit) {
         if (IsOppositeDirection(arrow->Direction, Direction)) {
           ArrowUnder = nullptr;
           OnArrow = 0;
-          stop();
+          EndStep();
           p -= v;
           SetVel(0.0f, 0.0f);
           hit = true;

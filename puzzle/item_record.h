@@ -26,7 +26,7 @@ inline int IntOf(const std::vector<std::string>& record, size_t line, size_t i =
 // Value i of the line, cut at ",", with atof's rules; 0 when absent.
 inline float FloatOf(const std::vector<std::string>& record, size_t line, size_t i = 0) {
   const std::vector<std::string> values = Split(record_values::At(record, line), ",");
-  return static_cast<float>(std::atof(record_values::At(values, i).c_str()));
+  return record_values::FloatAt(values, i);
 }
 
 // Sheet columns of a sheet width / cell width, never below 1.

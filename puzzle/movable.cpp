@@ -41,3 +41,34 @@ CTaskList* GameTaskList() { return g_game ? g_game->Tasks : nullptr; }
 CMovable::CMovable() = default;
 
 CMovable::~CMovable() = default;
+
+void CMovable::EndStep() {
+  if (Moving && StepCounter < kStepFrames) {
+    Moving = 0;
+    StepCounter = kStepFrames;
+  }
+}
+
+void CMovable::SnapAgainst(const CMover* m, bool horizontal) {
+  float& p = horizontal ? Pos.x : Pos.y;
+  const float v = horizontal ? Vel.x : Vel.y;
+  const float mp = horizontal ? m->Pos.x : m->Pos.y;
+  const int mLow = horizontal ? m->HitRect.left : m->HitRect.top;
+  const int mHigh = horizontal ? m->HitRect.right : m->HitRect.bottom;
+  const int low = horizontal ? HitRect.left : HitRect.top;
+  const int high = horizontal ? HitRect.right : HitRect.bottom;
+  if (v > 0.0f) p = mp + static_cast<float>(mLow) - static_cast<float>(high);
+  if (v < 0.0f) p = mp + static_cast<float>(mHigh) - static_cast<float>(low);
+}
+
+void CMovable::WarpSqueeze() {
+  if (WarpCounter > 30) {
+    Scale.x -= 1.0f / 30.0f;
+    Scale.y += 1.0f / 30.0f;
+  }
+  if (WarpCounter == 30) SetPos(WarpTarget.x, WarpTarget.y);
+  if (WarpCounter <= 30) {
+    Scale.x += 1.0f / 30.0f;
+    Scale.y -= 1.0f / 30.0f;
+  }
+}

@@ -52,6 +52,14 @@ class CMovable : public CMover {
   CMovable();
   ~CMovable() override;
 
+  // The tick's share of a warp under way: the sprite narrows and stretches over the
+  // first half, lands on the target at the middle and comes back over the second.
+  void WarpSqueeze();
+  // A step under way ends where it stands, so the next tick starts at rest.
+  void EndStep();
+  // Brings the box, moving along the axis, flush against m's box.
+  void SnapAgainst(const CMover* m, bool horizontal);
+
   uint8_t OnArrow = 0;
   int32_t StepCounter = 0;
   uint8_t Moving = 0;

@@ -6,6 +6,7 @@
 #include "engine/input.h"
 #include "engine/task.h"
 #include "game/act_game.h"
+#include "game/buttons.h"
 #include "game/effect.h"
 #include "platform/log.h"
 #include "puzzle/item.h"
@@ -38,10 +39,6 @@ constexpr int32_t kBreakFreeze = 16;
 // The puzzle buttons: Z breaks, S turns in place.
 constexpr int kButtonBreak = KEY_Z;
 constexpr int kButtonTurn = KEY_S;
-
-bool Held(const SKeyState& keys, int button) {
-  return keys.State[button] == KEYSTATE_PUSHED || keys.State[button] == KEYSTATE_HELD;
-}
 
 }  // namespace
 
@@ -143,19 +140,11 @@ void CPlayerPZL::Move(const SKeyState& keys) {
       g_game->WhiteFadeStep = 8.5f;
       g_game->Trail = 1;
     }
-    if (WarpCounter > 30) {
-      Scale.x -= 1.0f / 30.0f;
-      Scale.y += 1.0f / 30.0f;
-    }
+    WarpSqueeze();
     if (WarpCounter == 30) {
-      SetPos(WarpTarget.x, WarpTarget.y);
       g_game->WhiteFadeCounter = 0;
       g_game->WhiteFadeFrames = 30;
       g_game->WhiteFadeStep = -8.5f;
-    }
-    if (WarpCounter <= 30) {
-      Scale.x += 1.0f / 30.0f;
-      Scale.y -= 1.0f / 30.0f;
     }
     if (--WarpCounter == 0) {
       Warping = 0;
@@ -193,22 +182,22 @@ void CPlayerPZL::Move(const SKeyState& keys) {
   } else {
     Moving = 0;
     bool pressed = false;
-    if (Held(keys, KEY_RIGHT)) {
+    if (PressedOrHeld(keys, KEY_RIGHT)) {
       Direction = kDirRight;
       pressed = true;
-    } else if (Held(keys, KEY_LEFT)) {
+    } else if (PressedOrHeld(keys, KEY_LEFT)) {
       Direction = kDirLeft;
       pressed = true;
     }
-    if (Held(keys, KEY_UP)) {
+    if (PressedOrHeld(keys, KEY_UP)) {
       Direction = kDirUp;
       pressed = true;
-    } else if (Held(keys, KEY_DOWN)) {
+    } else if (PressedOrHeld(keys, KEY_DOWN)) {
       Direction = kDirDown;
       pressed = true;
     }
     if (pressed) {
-      if (!Held(keys, kButtonTurn)) Moving = 1;
+      if (!PressedOrHeld(keys, kButtonTurn)) Moving = 1;
       StepCounter = 0;
     }
   }
@@ -229,22 +218,6 @@ void CPlayerPZL::Move(const SKeyState& keys) {
 void CPlayerPZL::WalkAxis(bool horizontal) {
   float& p = horizontal ? Pos.x : Pos.y;
   float& v = horizontal ? Vel.x : Vel.y;
-  auto stop = [this] {
-    if (Moving && StepCounter < kStepFrames) {
-      Moving = 0;
-      StepCounter = kStepFrames;
-    }
-  };
-  auto snap = [&](const CMover* m) {
-    const float mp = horizontal ? m->Pos.x : m->Pos.y;
-    const int mLow = horizontal ? m->HitRect.left : m->HitRect.top;
-    const int mHigh = horizontal ? m->HitRect.right : m->HitRect.bottom;
-    const int low = horizontal ? HitRect.left : HitRect.top;
-    const int high = horizontal ? HitRect.right : HitRect.bottom;
-    if (v > 0.0f) p = mp + static_cast<float>(mLow) - static_cast<float>(high);
-    if (v < 0.0f) p = mp + static_cast<float>(mHigh) - static_cast<float>(low);
-  };
-
   WalkMovers([&](CMover* m) {
     if (m->Kind == kKindBlock && HitRectWith(m)) {
       if (auto* block = dynamic_cast<CItem*>(m)) {
@@ -253,7 +226,7 @@ void CPlayerPZL::WalkAxis(bool horizontal) {
           // A block in the middle of its warp cannot be pushed: it would step on from
           // its target and come to rest off the grid.
           if (blocked || block->Warping) {
-            stop();
+            EndStep();
             p -= v;
             v = 0.0f;
             return false;
@@ -263,15 +236,15 @@ void CPlayerPZL::WalkAxis(bool horizontal) {
           (horizontal ? block->Vel.x : block->Vel.y) = v;
           block->Direction = Direction;
           if (block->Step()) {
-            stop();
-            snap(block);
+            EndStep();
+            SnapAgainst(block, horizontal);
             return false;
           }
         }
       }
     } else if ((m->Kind == kKindWall || m->Kind == kKindHole) && HitRectWith(m)) {
-      stop();
-      snap(m);
+      EndStep();
+      SnapAgainst(m, horizontal);
       return false;
     } else if (m->Kind == kKindArrow && HitRectWith(m)) {
       if (auto* arrow = dynamic_cast<CItem*>(m)) {
@@ -339,9 +312,11 @@ bool CPlayerPZL::Update(const SKeyState& keys) {
           break;
         case kDirUp:
           Anim->First = AnimBase + 8;
+          Mirror = 0;
           break;
         case kDirDown:
           Anim->First = AnimBase;
+          Mirror = 0;
           break;
         default:
           break;

@@ -7,6 +7,7 @@
 #include "engine/input.h"
 #include "engine/table.h"
 #include "game/act_game.h"
+#include "game/buttons.h"
 #include "game/record_values.h"
 #include "puzzle/chat.h"
 #include "puzzle/event_graphic.h"
@@ -22,8 +23,6 @@ constexpr int kChoiceSpacing = 5;
 constexpr int kChoiceLayer = 9;
 constexpr int kChoiceInputDelay = 10;
 constexpr int kTalkCooldown = 5;
-
-bool Pressed(const SKeyState& keys, int button) { return keys.State[button] == KEYSTATE_PUSHED; }
 
 // The event stage a choice leads to, or -1 when the stage has no routed choice.
 int ChoiceRoute(int eventStage, int answer) {

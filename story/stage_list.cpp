@@ -1,6 +1,6 @@
 #include "story/stage_list.h"
 
-#include "game/stage.h"
+#include "puzzle/stage_pzl.h"
 #include "story/stage_conv_test.h"
 #include "story/stage_credit.h"
 #include "story/stage_event.h"

@@ -1,9 +1,44 @@
-// CStageSelect: the chapter select of one chapter: save or suspend, then on to its stages.
+// CStageSelect: the chapter select of one chapter, the hub between the story and the
+// puzzles: the chapter's five stages, save (or suspend in the chapters without
+// saving), and the ways to the previous and the next chapter.
 #pragma once
 
+#include <cstdint>
+
 #include "story/stage_event.h"
+
+class CMenu;
 
 class CStageSelect : public CStageEvent {
  public:
   explicit CStageSelect(int chapter);
+
+  void Init() override;
+  // Always true.
+  bool Move(const SKeyState& keys) override;
+  // Nothing: the select reads no file and plays nothing of its own.
+  bool Play(const SKeyState& keys) override;
+
+  // Tasks of the current visit; null when not shown.
+  CMenu* ChapterMenu = nullptr;
+  CMenu* SaveConfirm = nullptr;
+  CMenu* EntryConfirm = nullptr;
+  CMenu* BackConfirm = nullptr;
+  uint8_t Suspend = 0;  // offers "中断する" instead of "セーブ"
+
+  // Chapters 4 and 7 allow no saving until they are cleared.
+  static bool IsChapterWithoutSaving(int chapter);
+
+ private:
+  int Chapter() const { return StageNo; }
+  bool Cleared(int chapter) const;
+  void BuildChapterMenu();
+  // Sets the pause flag and shows the question.
+  void OpenConfirm(CMenu*& confirm, const char* message, int size);
+  void CloseConfirm(CMenu*& confirm);
+  // Answers a confirmation on key 4: true when it was "はい". Plays the sounds.
+  bool Answered(const SKeyState& keys, CMenu* confirm, bool& yes);
+  void GoToNextChapter();
+  // The progress so far becomes the game to come back to, with 30 continues.
+  void MakeCheckpoint();
 };

@@ -2,7 +2,9 @@
 // device, audio, input and glyphs, and message boxes answered and recorded.
 #pragma once
 
+#include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <vector>
@@ -20,6 +22,33 @@
 #include "platform/log.h"
 #include "platform/message_box.h"
 #include "temp_files.h"
+
+// A stage whose operations the test writes.
+class CScriptedStage : public CStage {
+ public:
+  explicit CScriptedStage(std::string name) { Name = std::move(name); }
+  ~CScriptedStage() override {
+    if (!farewell.empty()) qm::LogLine(farewell);
+  }
+  void Init() override {
+    ++inits;
+    if (onInit) onInit();
+  }
+  bool Move(const SKeyState& keys) override {
+    ++moves;
+    return onMove ? onMove(keys) : true;
+  }
+  std::function<void()> onInit;
+  std::function<bool(const SKeyState&)> onMove;
+  std::string farewell;  // logged when the stage is deleted
+  int inits = 0;
+  int moves = 0;
+};
+
+// Scan codes of the 13 buttons, in button order.
+inline constexpr uint8_t kButtonCodes[KEY_COUNT] = {
+    qm::SC_RIGHT, qm::SC_UP, qm::SC_DOWN, qm::SC_LEFT, qm::SC_Z, qm::SC_X, qm::SC_C,
+    qm::SC_A,     qm::SC_S,  qm::SC_D,    qm::SC_V,    qm::SC_F, qm::SC_Q};
 
 struct MessageBoxCall {
   std::string text;
@@ -64,6 +93,50 @@ class HeadlessGame {
     std::filesystem::create_directories(std::filesystem::path(path).parent_path());
     WriteFileText(path, text);
   }
+  // The sixteen effects and the six tracks, as files the fake audio accepts.
+  void WriteEffects() {
+    for (int n = 0; n < 16; ++n) Write("sound/SE" + std::to_string(n) + ".wav", "RIFF");
+  }
+  void WriteTracks() {
+    for (int n = 0; n < 6; ++n) Write("music/BGM" + std::to_string(n) + ".mp3", "track");
+  }
+
+  // The only stage of the game made, entered and running, so that a tick walks the
+  // tasks the test makes.
+  CScriptedStage* RunScriptedStage(const std::string& name) {
+    auto* stage = new CScriptedStage(name);
+    game->Stages.push_back(stage);
+    game->SetStage(0);
+    game->StageRunning = 1;
+    return stage;
+  }
+
+  // One tick with exactly these buttons down.
+  void TickButtons(std::initializer_list<int> buttons = {}) {
+    for (uint8_t code : kButtonCodes) input.Press(code, false);
+    for (int b : buttons) input.Press(kButtonCodes[b]);
+    game->Move();
+  }
+  void IdleTicks(int n) {
+    for (int i = 0; i < n; ++i) TickButtons();
+  }
+  // Pressed on one tick, then up for two: a button counts as pressed again only
+  // from the up state, which follows the released one.
+  void TapButton(int button) {
+    TickButtons({button});
+    IdleTicks(2);
+  }
+
+  // How often effect n was started since the audio's events were last cleared.
+  int Plays(int n) const {
+    const std::string name = "/sound/SE" + std::to_string(n) + ".wav";
+    int count = 0;
+    for (const std::string& played : audio.Played())
+      if (played.size() >= name.size() &&
+          played.compare(played.size() - name.size(), name.size(), name) == 0)
+        ++count;
+    return count;
+  }
 
   TempGameDir dir;
   qm::FakeWindowSystem windows;
@@ -107,25 +180,3 @@ inline bool StartsWithBuildStamp(const std::string& text) {
   }
   return true;
 }
-
-// A stage whose operations the test writes.
-class CScriptedStage : public CStage {
- public:
-  explicit CScriptedStage(std::string name) { Name = std::move(name); }
-  ~CScriptedStage() override {
-    if (!farewell.empty()) qm::LogLine(farewell);
-  }
-  void Init() override {
-    ++inits;
-    if (onInit) onInit();
-  }
-  bool Move(const SKeyState& keys) override {
-    ++moves;
-    return onMove ? onMove(keys) : true;
-  }
-  std::function<void()> onInit;
-  std::function<bool(const SKeyState&)> onMove;
-  std::string farewell;  // logged when the stage is deleted
-  int inits = 0;
-  int moves = 0;
-};

@@ -20,7 +20,7 @@ class CCountingStage : public CStageACT {
  public:
   CCountingStage() : CStageACT(0) {}
   void Init() override {
-    CStageACT::Init();
+    BeginVisit();
     ++inits;
     if (g_game) g_game->StartInputRecording();
   }

@@ -18,7 +18,7 @@ std::string Level(float v) { return std::to_string(CMusic::VolumeLevel(v)); }
 
 TEST(SoundFront, EachEffectMemberPlaysItsOwnFile) {
   HeadlessGame h;
-  for (int n = 0; n < 16; ++n) h.Write("sound/SE" + std::to_string(n) + ".wav", "RIFF");
+  h.WriteEffects();
   CACTGame& g = h.Make();
   CSoundEffect* const members[16] = {g.SE0, g.SE1, g.SE2,  g.SE3,  g.SE4,  g.SE5,  g.SE6,  g.SE7,
                                      g.SE8, g.SE9, g.SE10, g.SE11, g.SE12, g.SE13, g.SE14, g.SE15};

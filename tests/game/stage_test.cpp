@@ -27,22 +27,17 @@ TEST(MapLayer, CellsAreSparseAndReplacedWhole) {
   EXPECT_EQ(layer.GetCell(3, 5), std::vector<int>{7}) << "GetCell hands out a copy";
 }
 
-TEST(Stage, ConstructorsNameTheStages) {
+TEST(Stage, ConstructorNamesTheActionStage) {
   const CStageACT action(3);
   EXPECT_EQ(action.StageNo, 3);
   EXPECT_EQ(action.Name, "\x83\x41\x83\x4e\x83\x56\x83\x87\x83\x93") << "アクション in Shift-JIS";
   EXPECT_EQ(action.Paused, 0);
   EXPECT_TRUE(action.ItemRecords.empty());
-
-  const CStagePZL puzzle(12);
-  EXPECT_EQ(puzzle.StageNo, 12);
-  EXPECT_EQ(puzzle.Name, "S_t_a_g_e_12_");
-  EXPECT_EQ(CStagePZL(0).Name, "S_t_a_g_e_0_");
 }
 
-TEST(Stage, InitForgetsThePreviousVisitsMovers) {
-  CStagePZL stage(1);
-  // Stand-ins for tasks of the last visit; Init must not touch them, only drop them.
+TEST(Stage, BeginVisitForgetsThePreviousVisitsMovers) {
+  CStageACT stage(1);
+  // Stand-ins for tasks of the last visit; a new visit must not touch them, only drop them.
   alignas(16) char gone[64];
   stage.Player = reinterpret_cast<CPlayer*>(gone);
   stage.Shadow2[1][4] = reinterpret_cast<CShadow*>(gone);
@@ -58,7 +53,7 @@ TEST(Stage, InitForgetsThePreviousVisitsMovers) {
   stage.Clearing = 1;
   stage.Paused = 1;
 
-  stage.Init();
+  stage.BeginVisit();
   EXPECT_EQ(stage.Player, nullptr);
   EXPECT_EQ(stage.Shadow2[1][4], nullptr);
   EXPECT_EQ(stage.Boss, nullptr);

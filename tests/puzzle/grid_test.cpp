@@ -382,5 +382,33 @@ TEST_F(Grid, TheCameraCursorStepsTwiceAsFastThroughWalls) {
   EXPECT_EQ(player->Pos.x, 32.0f);
 }
 
+TEST_F(Grid, TheFacingPicksTheAnimationCellsAndMirror) {
+  Build({"%%%%%", "%...%", "%.@.%", "%...%", "%%%%%"});
+  const std::vector<std::tuple<uint8_t, int, uint8_t>> facings = {
+      {SC_RIGHT, 4, 0}, {SC_LEFT, 4, 1}, {SC_UP, 8, 0}, {SC_DOWN, 0, 0}};
+  for (const auto& [key, first, mirror] : facings) {
+    Tick({SC_S, key});
+    EXPECT_EQ(player->Anim->First, player->AnimBase + first);
+    EXPECT_EQ(player->Mirror, mirror);
+    EXPECT_EQ(player->Anim->Tick, 1);  // restarted on the turn
+    EXPECT_EQ(player->Texture, GameTexture(0));
+  }
+}
+
+TEST_F(Grid, TheAuraLeavesADarkAfterimageEveryTenthFrame) {
+  Build({"%%%%", "%@.%", "%%%%"});
+  player->Aura = 1;
+  CPlayerPZL::AuraTick = 0;
+  Ticks(20);
+  int shadows = 0;
+  WalkMovers([&](CMover* m) {
+    auto* e = dynamic_cast<CEffect*>(m);
+    if (e && e->Texture == GameTexture(47) && e->Layer == player->Layer - 1) ++shadows;
+    return true;
+  });
+  EXPECT_EQ(shadows, 2);
+  EXPECT_EQ(CPlayerPZL::AuraTick, 20);
+}
+
 }  // namespace
 }  // namespace puzzle_test

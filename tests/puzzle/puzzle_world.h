@@ -91,15 +91,12 @@ struct Tile {
 class PuzzleWorld : public ::testing::Test {
  protected:
   void SetUp() override {
-    for (int n = 0; n < 16; ++n) h.Write("sound/SE" + std::to_string(n) + ".wav", "RIFF");
+    h.WriteEffects();
     h.Write("script/Item.bin", ItemTableText());
     h.Write("script/Map.bin", MapTableText());
     h.Write("script/Player.bin", PlayerTableText(playerHitBox));
     CACTGame& g = h.Make();
-    stage = new CScriptedStage("puzzle");
-    g.Stages.push_back(stage);
-    g.SetStage(0);
-    g.StageRunning = 1;
+    stage = h.RunScriptedStage("puzzle");
     ASSERT_FALSE(g.MapDefs.empty());
     ASSERT_EQ(g.ItemTable.size(), 13u);
   }

@@ -26,7 +26,6 @@ TEST(StageFactory, MakesEveryStageClassWithItsNameAndNumber) {
   EXPECT_NE(dynamic_cast<CStageCredit*>(credit.get()), nullptr);
   EXPECT_EQ(credit->Name, "クレジット");
   ASSERT_NE(dynamic_cast<CStageTitle*>(title.get()), nullptr);
-  title->Init();
   EXPECT_EQ(title->Name, "タイトル");
 
   auto* e = dynamic_cast<CStageEvent*>(event.get());

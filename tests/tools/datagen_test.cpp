@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -125,13 +126,17 @@ class DataKit : public ::testing::Test {
     flock(lock, LOCK_EX);
     std::string cmd = std::string("\"") + QM_DATAGEN + "\" --game-dir \"" +
                       (root / "game").string() + "\" --work-dir \"" + (root / "work").string() +
-                      "\" --lame \"" + lame + "\" --font-source \"" + font + "\"";
+                      "\" --lame \"" + lame + "\" --font-source \"" + font +
+                      "\" --script-source \"" + QM_SCRIPT_SOURCE + "\"";
     std::string stamp = ToolStamp(QM_DATAGEN);
+    std::set<fs::path> sources;  // the table sources change the kit too
+    for (const auto& source : fs::directory_iterator(QM_SCRIPT_SOURCE)) sources.insert(source);
+    for (const fs::path& source : sources) stamp += ToolStamp(source);
 #ifdef QM_PACK_TOOL
     cmd += std::string(" --pack \"") + QM_PACK_TOOL + "\"";
     stamp += ToolStamp(QM_PACK_TOOL);
 #else
-    cmd += " --only folders,images,sounds,music,icon,font";
+    cmd += " --only folders,images,sounds,music,icon,font,script";
 #endif
     std::ifstream old(root / "stamp");
     std::string built((std::istreambuf_iterator<char>(old)), {});
@@ -296,7 +301,6 @@ TEST_F(DataKit, TheFoldersTheFontAndTheIconAreInPlace) {
   EXPECT_EQ(Alpha(icon, 24, 24), 255);
   EXPECT_EQ(Alpha(icon, 0, 0), 0);
 }
-
 
 // The game itself, started against the kit, finds everything the kit holds.
 TEST_F(DataKit, TheGameObjectLoadsEveryTextureEffectAndTrack) {

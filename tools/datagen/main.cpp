@@ -2,14 +2,15 @@
 // this folder.
 //
 //   quillmere-datagen --game-dir DIR --work-dir DIR [--lame PATH] [--font-source TTF]
-//                     [--pack TOOL] [--only STEP,...]
+//                     [--pack TOOL] [--script-source DIR] [--only STEP,...]
 //   quillmere-datagen --contact-sheet FILE
 //
 // Steps, all by default: folders (data, script, sound, music, font), images (the 54
 // PNGs and their list, in the work folder), sounds (sound/SE0.wav ... SE15.wav),
 // music (music/BGM0.mp3 ... BGM5.mp3, encoded with lame from WAVs in the work
-// folder), icon (exe.ico), font (font/PelkR04N_.TTF, a copy of --font-source) and
-// pack (data/MainData.bin from the listed images, made by the package tool).
+// folder), icon (exe.ico), font (font/PelkR04N_.TTF, a copy of --font-source), pack
+// (data/MainData.bin from the listed images, made by the package tool) and script
+// (the table files of script/, compiled from the sources in --script-source).
 // Steps that need a tool or a file that was not given are an error.
 #include <spawn.h>
 #include <sys/wait.h>
@@ -29,6 +30,7 @@
 #include "tools/datagen/audio.h"
 #include "tools/datagen/ico.h"
 #include "tools/datagen/images.h"
+#include "tools/datagen/script.h"
 #include "tools/datagen/sheets.h"
 
 extern char** environ;
@@ -40,11 +42,12 @@ namespace {
 
 const char kUsage[] =
     "usage: quillmere-datagen --game-dir DIR --work-dir DIR [--lame PATH] [--font-source TTF]\n"
-    "                         [--pack TOOL] [--only folders,images,sounds,music,icon,font,pack]\n"
+    "                         [--pack TOOL] [--script-source DIR]\n"
+    "                         [--only folders,images,sounds,music,icon,font,pack,script]\n"
     "       quillmere-datagen --contact-sheet FILE\n";
 
 struct Options {
-  std::string gameDir, workDir, lame, fontSource, pack, contactSheet;
+  std::string gameDir, workDir, lame, fontSource, pack, scriptSource, contactSheet;
   std::set<std::string> steps;
 };
 
@@ -177,6 +180,14 @@ bool Pack(const Options& o) {
   return Spawn(args, pid) && Wait(pid, "packing the images");
 }
 
+bool WriteScriptFiles(const Options& o) {
+  if (o.scriptSource.empty()) return Fail("the script step needs --script-source");
+  std::vector<std::string> errors;
+  bool ok = WriteScripts(o.scriptSource, (fs::path(o.gameDir) / "script").string(), errors);
+  for (const std::string& e : errors) std::fprintf(stderr, "quillmere-datagen: %s\n", e.c_str());
+  return ok ? true : Fail("the table sources in " + o.scriptSource + " were refused");
+}
+
 bool ContactSheetFile(const std::string& path) {
   std::vector<Canvas> images(kTextures.size(), Canvas(1, 1));
   Parallel(kTextures.size(), [&](size_t i) {
@@ -209,6 +220,8 @@ int main(int argc, char** argv) {
       ok = value(o.fontSource);
     else if (args[i] == "--pack")
       ok = value(o.pack);
+    else if (args[i] == "--script-source")
+      ok = value(o.scriptSource);
     else if (args[i] == "--contact-sheet")
       ok = value(o.contactSheet);
     else if (args[i] == "--only" && (ok = value(only))) {
@@ -231,13 +244,9 @@ int main(int argc, char** argv) {
     return 2;
   }
   const std::vector<std::pair<std::string, std::function<bool(const Options&)>>> steps = {
-      {"folders", MakeFolders},
-      {"images", WriteImages},
-      {"sounds", WriteSounds},
-      {"music", WriteMusic},
-      {"icon", WriteIcon},
-      {"font", CopyFont},
-      {"pack", Pack}};
+      {"folders", MakeFolders}, {"images", WriteImages},     {"sounds", WriteSounds},
+      {"music", WriteMusic},    {"icon", WriteIcon},         {"font", CopyFont},
+      {"pack", Pack},           {"script", WriteScriptFiles}};
   for (const std::string& s : o.steps) {
     bool known = false;
     for (const auto& [name, run] : steps) known |= name == s;

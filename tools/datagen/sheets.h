@@ -133,6 +133,7 @@ inline constexpr int kItemArrowUp = 29;     // kind 15, direction 3
 inline constexpr int kItemArrowDown = 30;   // kind 15, direction 4
 inline constexpr int kItemBarrel = 40;      // kind 8, explosive 1: breaks its neighbours
 inline constexpr int kItemPot = 41;         // kind 8, plain obstacle that can be broken
+inline constexpr int kItemSign = 42;        // kind 12, a floor plaque that carries a hint
 
 // ---- Texture 7 "stage1": action tiles, 16 x 16 cells of 32 (attribute table of 16
 // rows). Chip 0 is empty sky. Slopes: cells 16-17 rise left to right (Map.bin slope
@@ -150,6 +151,68 @@ inline constexpr int kActSlopeDown = 18;
 // Player.bin: size 64,64, texture 5; cells 0-7 fast run, 8-15 dash, 16 spin, 24-31
 // slow run, as the action player's animators read them.
 inline constexpr int kEnemyKinds = 8;
+
+// The chips a stage drawing uses (tools/datagen/script.cpp; gamedata/script/README.md),
+// with the attribute the puzzle map's record in Map.bin gives each of them.
+struct StageChip {
+  char glyph;
+  int chip;
+  int attribute;  // 0 floor, 1 wall that breaks, 2 wall that does not
+  std::string_view what;
+};
+inline constexpr StageChip kStageChips[] = {
+    {'#', kChipSteelWall, 2, "steel wall"}, {'H', kChipPillar, 2, "pillar"},
+    {'%', kChipBrickWall, 1, "brick wall"}, {'=', kChipMossWall, 1, "mossy wall"},
+    {'.', kChipFloor, 0, "floor"},          {',', kChipFloorAlt, 0, "floor, second shade"},
+    {':', kChipGrate, 0, "grate"},
+};
+
+// The numbers above by name, for the table sources: "{kItemBlock}" in a source is
+// the block's cell, so a table can only name the cell the image has.
+struct NamedNumber {
+  std::string_view name;
+  int value;
+};
+inline constexpr NamedNumber kSheetNumbers[] = {
+    {"kPlayerCellW", kPlayerCellW},
+    {"kPlayerCellH", kPlayerCellH},
+    {"kAnimBaseMode0", kAnimBaseMode0},
+    {"kAnimBaseMode1", kAnimBaseMode1},
+    {"kAnimBaseMode2", kAnimBaseMode2},
+    {"kGoalCell", kGoalCell},
+    {"kSpecialCell", kSpecialCell},
+    {"kWarpPadCell", kWarpPadCell},
+    {"kSwitchCell", kSwitchCell},
+    {"kWarpLightCell", kWarpLightCell},
+    {"kChargeCell", kChargeCell},
+    {"kChipDebris", kChipDebris},
+    {"kChipRubble", kChipRubble},
+    {"kChipFloor", kChipFloor},
+    {"kChipBrickWall", kChipBrickWall},
+    {"kChipSteelWall", kChipSteelWall},
+    {"kChipMossWall", kChipMossWall},
+    {"kChipPillar", kChipPillar},
+    {"kChipGrate", kChipGrate},
+    {"kChipFloorAlt", kChipFloorAlt},
+    {"kItemBlock", kItemBlock},
+    {"kItemBombBlock", kItemBombBlock},
+    {"kItemHole", kItemHole},
+    {"kItemArrowRight", kItemArrowRight},
+    {"kItemArrowLeft", kItemArrowLeft},
+    {"kItemArrowUp", kItemArrowUp},
+    {"kItemArrowDown", kItemArrowDown},
+    {"kItemBarrel", kItemBarrel},
+    {"kItemPot", kItemPot},
+    {"kItemSign", kItemSign},
+    {"kActGrass", kActGrass},
+    {"kActDirt", kActDirt},
+    {"kActBrick", kActBrick},
+    {"kActStone", kActStone},
+    {"kActLedge", kActLedge},
+    {"kActSlopeUp", kActSlopeUp},
+    {"kActSlopeDown", kActSlopeDown},
+    {"kEnemyKinds", kEnemyKinds},
+};
 
 // Every cell the game's code names, by texture. Cells that come from the table files
 // (characters, items, chips, enemies) are the constants above.

@@ -390,6 +390,16 @@ void Pot(Canvas& c, Vec o) {
   p.Stroke(8, 20, 24, 20, 1.3f, Hex(0x7a4a2a));
 }
 
+// A stone plaque set in the floor: walking over it shows its hint.
+void Sign(Canvas& c, Vec o) {
+  FloorTile(c, o, kFloor, 5);
+  Pen p{c, o, 1, 1.3f};
+  p.Rect(6, 7, 26, 25, 3, Hex(0xb8c4d8));
+  p.ow = 0;
+  p.Box_(7.5f, 8.5f, 24.5f, 11, 1.5f, WithAlpha(Hex(0xffffff), 0.35f));
+  for (float y : {14.0f, 18.0f, 22.0f}) p.Stroke(10, y, y < 20 ? 22 : 17, y, 1.4f, Hex(0x4a5670));
+}
+
 void Jem(Canvas& c, Vec o) {
   Pen p{c, o, 1, 1.4f};
   Vec m{16, 16};
@@ -464,6 +474,7 @@ void DrawStageSheet(Canvas& c) {
   ArrowFloor(c, At(TileCell(13, kItemArrowDown)), 4);
   Barrel(c, At(TileCell(13, kItemBarrel)));
   Pot(c, At(TileCell(13, kItemPot)));
+  Sign(c, At(TileCell(13, kItemSign)));
   // Screen furniture of the puzzle stage.
   c.RoundRectOutlined({1, 35, 63, 61}, 5, Hex(0x2a3454), Hex(0x8aa0d0), 1.5f);
   LabelText(c, {0, 32}, 64, 32, "CHARGE", Hex(0xffffff));

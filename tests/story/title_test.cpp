@@ -1,0 +1,160 @@
+// The title screen: its menu by the save file, new game, continue, resume and quit.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "puzzle/menu.h"
+#include "puzzle/text.h"
+#include "story/stage_event.h"
+#include "story/stage_select.h"
+#include "story/stage_title.h"
+#include "tests/story/story_fixture.h"
+
+namespace {
+
+using ::testing::ElementsAre;
+
+class Title : public ::testing::Test {
+ protected:
+  CStageTitle& Enter() {
+    if (!s.h.game) s.Make();
+    s.Enter(s.G().FirstTitle);
+    return *s.Current<CStageTitle>();
+  }
+  // The first 9 ticks take no input.
+  CStageTitle& EnterReady() {
+    CStageTitle& title = Enter();
+    s.Ticks(9);
+    return title;
+  }
+  // Moves down to the item, decides it and lets the fade of 32 ticks run out.
+  void Choose(int downs) {
+    for (int i = 0; i < downs; ++i) s.Tap(KEY_DOWN);
+    s.Tick({KEY_Z});
+    s.Ticks(32);
+  }
+  StoryGame s;
+};
+
+TEST_F(Title, WithoutASaveFileOnlyNewGameOptionsAndQuitCanBeChosen) {
+  CStageTitle& title = EnterReady();
+  ASSERT_NE(title.TitleMenu, nullptr);
+  EXPECT_THAT(title.TitleMenu->Disabled, ElementsAre(1, 2));
+  // The credit line: half-width letters around one full-width space, centred on 320.
+  ASSERT_NE(title.CreditText, nullptr);
+  int fullWidth = 0;
+  for (int g = 0; g < title.CreditText->GlyphCount(); ++g)
+    fullWidth += title.CreditText->Glyphs[g]->Size.x == 32.0f;
+  EXPECT_EQ(fullWidth, 1);
+  EXPECT_NEAR(title.CreditText->Glyphs[0]->Pos.x + title.CreditText->Width / 2, 320.0f, 1.0f);
+  s.Tap(KEY_DOWN);
+  EXPECT_EQ(title.TitleMenu->GetCursor(), CStageTitle::kOptions);
+  s.Tap(KEY_UP);
+  EXPECT_EQ(title.TitleMenu->GetCursor(), CStageTitle::kNewGame);
+}
+
+TEST_F(Title, ASaveWithNoSuspendedGameDisablesResumeOnly) {
+  SSaveData none = SaveWith(-1, {});
+  s.WriteSave(SaveWith(2, {}), none);
+  CStageTitle& title = EnterReady();
+  EXPECT_THAT(title.TitleMenu->Disabled, ElementsAre(2));
+}
+
+TEST_F(Title, KeysOfTheFirstNineTicksStartNothingButLeaveTheMenuDecided) {
+  CStageTitle& title = Enter();
+  s.Ticks(5);
+  s.Tick({KEY_Z});  // tick 6: the menu has taken input since its fifth update
+  s.Ticks(3);
+  EXPECT_EQ(title.Leaving, 0);
+  EXPECT_EQ(title.TitleMenu->Decided, 1);
+  s.Tick({KEY_Z});  // tick 10
+  EXPECT_EQ(title.Leaving, 1);
+}
+
+TEST_F(Title, NewGameClearsBothRecordsWritesNothingAndStartsEventZero) {
+  SSaveData progress = SaveWith(3, {0, 1, 2});
+  SSaveData suspended = SaveWith(4, {20});
+  s.WriteSave(progress, suspended);
+  const std::string before = s.SaveFile();
+  EnterReady();
+  s.G().EventsEnabled = 0;
+  s.ClearSounds();
+  s.Tick({KEY_Z});
+  EXPECT_EQ(s.Plays(6), 1);
+  s.Ticks(31);
+  EXPECT_EQ(s.G().CurrentStage, s.G().FirstTitle);
+  s.Tick();  // the fade has run 32 ticks
+  EXPECT_EQ(s.G().CurrentStage, s.G().FirstEvent);
+  EXPECT_EQ(s.G().Progress.Chapter, 0);
+  EXPECT_EQ(s.G().Progress.Cleared[1], 0);
+  EXPECT_EQ(s.G().Suspended.Chapter, -1);
+  EXPECT_EQ(s.G().EventsEnabled, 1);
+  EXPECT_EQ(s.SaveFile(), before);
+}
+
+TEST_F(Title, ContinueEntersTheChapterSelectOfTheSavedChapter) {
+  s.WriteSave(SaveWith(3, {0, 1, 2}), SaveWith(-1, {}));
+  EnterReady();
+  Choose(1);
+  EXPECT_EQ(s.G().CurrentStage, s.G().FirstSelect + 3);
+  EXPECT_EQ(s.G().Progress.Cleared[2], 1);
+}
+
+TEST_F(Title, ResumeSwapsTheRecordsRewritesTheFileAndTakesTheStoredContinues) {
+  SSaveData progress = SaveWith(3, {0, 1, 2, 15});
+  SSaveData suspended = SaveWith(4, {0, 1, 2, 15, 16, 20});
+  suspended.EventSeen[8] = 1;
+  suspended.ContinuesLeft = 17;
+  s.WriteSave(progress, suspended);
+  EnterReady();
+  Choose(2);
+  EXPECT_EQ(s.G().CurrentStage, s.G().FirstSelect + 4);
+  EXPECT_EQ(s.G().Continues, 17);
+  EXPECT_EQ(s.G().Progress.Cleared[20], 1);
+
+  // The file: the former progress, then the same with chapter -1.
+  const std::string file = s.SaveFile();
+  ASSERT_EQ(file.size(), kSaveFileSize);
+  SSaveData first, second;
+  DecodeSaveData(reinterpret_cast<const unsigned char*>(file.data()), first);
+  DecodeSaveData(reinterpret_cast<const unsigned char*>(file.data()) + kSaveDataSize, second);
+  EXPECT_EQ(first.Chapter, 3);
+  EXPECT_EQ(first.Cleared[15], 1);
+  EXPECT_EQ(first.Cleared[16], 0);
+  EXPECT_EQ(second.Chapter, -1);
+  EXPECT_EQ(second.Cleared[15], 1);
+
+  // Back on the title: nothing to resume, and continue leads to the checkpoint.
+  CStageTitle& title = EnterReady();
+  EXPECT_THAT(title.TitleMenu->Disabled, ElementsAre(2));
+  Choose(1);
+  EXPECT_EQ(s.G().CurrentStage, s.G().FirstSelect + 3);
+}
+
+TEST_F(Title, QuitEndsTheMainLoop) {
+  CStageTitle& title = EnterReady();
+  // Continue and resume are disabled without a save file.
+  s.Tap(KEY_DOWN);
+  s.Tap(KEY_DOWN);
+  ASSERT_TRUE(title.TitleMenu->IsLastSelected());
+  // The loop's first tick sees key 4 pressed; every pass is due.
+  s.h.clock.stepPerQuery = s.h.clock.frequency;
+  for (uint8_t code : kButtonCodes) s.h.input.Press(code, false);
+  s.h.input.Press(qm::SC_Z);
+  s.G().Run();
+  EXPECT_EQ(s.G().QuitRequest, 1);
+  EXPECT_EQ(s.G().CurrentStage, s.G().FirstTitle);
+}
+
+TEST_F(Title, EveryVisitRereadsTheTables) {
+  Enter();
+  s.WriteEvent(5, {EventLine("かきく"), EventLine("けこ")});
+  EXPECT_EQ(s.G().EventStagePZLTable[5][1], EventLine("あいう"));
+  s.Tick();
+  EXPECT_EQ(s.G().EventStagePZLTable[5][2], EventLine("けこ"));
+  s.WriteEvent(5, {EventLine("さ")});
+  Enter();
+  s.Tick();
+  EXPECT_EQ(s.G().EventStagePZLTable[5][1], EventLine("さ"));
+}
+
+}  // namespace

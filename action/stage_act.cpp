@@ -16,10 +16,10 @@
 #include "game/screen.h"
 #include "game/stage.h"
 #include "platform/log.h"
-#include "puzzle/background.h"
 #include "puzzle/map_chip.h"
-#include "puzzle/menu.h"
-#include "puzzle/text.h"
+#include "ui/background.h"
+#include "ui/menu.h"
+#include "ui/text.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "bench/headless_game.h"
-#include "puzzle/chat.h"
+#include "ui/chat.h"
 
 namespace {
 

@@ -9,10 +9,10 @@
 #include "game/act_game.h"
 #include "game/buttons.h"
 #include "game/record_values.h"
-#include "puzzle/chat.h"
-#include "puzzle/event_graphic.h"
-#include "puzzle/menu.h"
 #include "puzzle/player_pzl.h"
+#include "ui/chat.h"
+#include "ui/event_graphic.h"
+#include "ui/menu.h"
 
 namespace {
 

@@ -17,14 +17,14 @@
 #include "game/record_values.h"
 #include "game/screen.h"
 #include "platform/log.h"
-#include "puzzle/background.h"
-#include "puzzle/event_graphic.h"
 #include "puzzle/goal.h"
 #include "puzzle/map_chip.h"
-#include "puzzle/menu.h"
 #include "puzzle/player_pzl.h"
 #include "puzzle/status_pzl.h"
-#include "puzzle/text.h"
+#include "ui/background.h"
+#include "ui/event_graphic.h"
+#include "ui/menu.h"
+#include "ui/text.h"
 
 using record_values::At;
 using record_values::FloatAt;

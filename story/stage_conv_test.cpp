@@ -5,8 +5,8 @@
 #include "engine/graphics_device.h"
 #include "engine/task.h"
 #include "game/act_game.h"
-#include "puzzle/chat.h"
 #include "story/story_keys.h"
+#include "ui/chat.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 #include "game/act_game.h"
 #include "game/color.h"
 #include "game/screen.h"
-#include "puzzle/background.h"
 #include "story/story_keys.h"
+#include "ui/background.h"
 
 namespace {
 

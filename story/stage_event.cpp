@@ -7,11 +7,11 @@
 #include "game/act_game.h"
 #include "game/screen.h"
 #include "platform/log.h"
-#include "puzzle/chat.h"
-#include "puzzle/menu.h"
 #include "puzzle/player_pzl.h"
-#include "puzzle/text.h"
 #include "story/story_keys.h"
+#include "ui/chat.h"
+#include "ui/menu.h"
+#include "ui/text.h"
 
 namespace {
 

@@ -3,9 +3,9 @@
 #include "game/act_game.h"
 #include "game/color.h"
 #include "game/screen.h"
-#include "puzzle/background.h"
-#include "puzzle/text.h"
 #include "story/story_keys.h"
+#include "ui/background.h"
+#include "ui/text.h"
 
 namespace {
 

@@ -4,11 +4,11 @@
 
 #include "game/act_game.h"
 #include "game/screen.h"
-#include "puzzle/background.h"
-#include "puzzle/menu.h"
 #include "puzzle/player_pzl.h"
-#include "puzzle/text.h"
 #include "story/story_keys.h"
+#include "ui/background.h"
+#include "ui/menu.h"
+#include "ui/text.h"
 
 namespace {
 

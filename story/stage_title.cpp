@@ -5,10 +5,10 @@
 #include "game/act_game.h"
 #include "game/color.h"
 #include "game/screen.h"
-#include "puzzle/background.h"
-#include "puzzle/menu.h"
-#include "puzzle/text.h"
 #include "story/story_keys.h"
+#include "ui/background.h"
+#include "ui/menu.h"
+#include "ui/text.h"
 
 namespace {
 

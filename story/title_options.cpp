@@ -4,10 +4,10 @@
 
 #include "engine/input.h"
 #include "game/act_game.h"
-#include "puzzle/menu.h"
-#include "puzzle/text.h"
 #include "story/stage_title.h"
 #include "story/story_keys.h"
+#include "ui/menu.h"
+#include "ui/text.h"
 
 namespace {
 

@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Fails when a layer includes a header of a layer below it.
-# Order, top to bottom: platform engine game puzzle story action.
+# Order, top to bottom: platform engine game ui puzzle story action.
 set -u
 root=${1:-.}
-layers=(platform engine game puzzle story action)
+layers=(platform engine game ui puzzle story action)
 status=0
 for i in "${!layers[@]}"; do
   layer=${layers[$i]}
@@ -18,7 +18,7 @@ for i in "${!layers[@]}"; do
   fi
 done
 # Only the platform layer talks to the system libraries.
-hits=$(grep -rnE '^#include <(SDL|GL/|ft2build|freetype|fontconfig|iconv|png)' "$root"/{engine,game,puzzle,story,action,main} 2>/dev/null)
+hits=$(grep -rnE '^#include <(SDL|GL/|ft2build|freetype|fontconfig|iconv|png)' "$root"/{engine,game,ui,puzzle,story,action,main} 2>/dev/null)
 if [ -n "$hits" ]; then
   echo "system library headers outside platform/:"
   echo "$hits"

@@ -16,11 +16,11 @@
 #include "engine/input.h"
 #include "game/screen.h"
 #include "game/stage.h"
-#include "puzzle/background.h"
 #include "puzzle/item.h"
 #include "puzzle/map_chip.h"
-#include "puzzle/menu.h"
-#include "puzzle/text.h"
+#include "ui/background.h"
+#include "ui/menu.h"
+#include "ui/text.h"
 
 namespace {
 

@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "puzzle/chat.h"
-#include "puzzle/event_graphic.h"
-#include "puzzle/menu.h"
 #include "puzzle/player_pzl.h"
-#include "text_fixture.h"
+#include "tests/ui/text_fixture.h"
+#include "ui/chat.h"
+#include "ui/event_graphic.h"
+#include "ui/menu.h"
 
 namespace {
 

@@ -3,9 +3,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "puzzle/background.h"
 #include "puzzle/stage_pzl.h"
 #include "puzzle_fixture.h"
+#include "ui/background.h"
 
 namespace {
 

@@ -10,16 +10,16 @@
 
 #include "engine/music.h"
 #include "game/screen.h"
-#include "puzzle/background.h"
-#include "puzzle/event_graphic.h"
 #include "puzzle/goal.h"
 #include "puzzle/item.h"
 #include "puzzle/map_chip.h"
-#include "puzzle/menu.h"
 #include "puzzle/player_pzl.h"
 #include "puzzle/status_pzl.h"
-#include "puzzle/text.h"
 #include "puzzle_fixture.h"
+#include "ui/background.h"
+#include "ui/event_graphic.h"
+#include "ui/menu.h"
+#include "ui/text.h"
 
 namespace {
 

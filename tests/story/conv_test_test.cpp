@@ -2,10 +2,10 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "puzzle/chat.h"
 #include "story/stage_conv_test.h"
 #include "story/stage_credit.h"
 #include "tests/story/story_fixture.h"
+#include "ui/chat.h"
 
 namespace {
 

@@ -5,15 +5,15 @@
 
 #include "game/screen.h"
 #include "platform/log.h"
-#include "puzzle/chat.h"
-#include "puzzle/menu.h"
 #include "puzzle/player_pzl.h"
-#include "puzzle/text.h"
 #include "story/stage_event.h"
 #include "story/stage_result.h"
 #include "story/stage_select.h"
 #include "story/stage_title.h"
 #include "tests/story/story_fixture.h"
+#include "ui/chat.h"
+#include "ui/menu.h"
+#include "ui/text.h"
 
 namespace {
 

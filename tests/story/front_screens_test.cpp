@@ -4,12 +4,12 @@
 
 #include "game/color.h"
 #include "game/screen.h"
-#include "puzzle/background.h"
-#include "puzzle/text.h"
 #include "story/stage_credit.h"
 #include "story/stage_result.h"
 #include "story/stage_title.h"
 #include "tests/story/story_fixture.h"
+#include "ui/background.h"
+#include "ui/text.h"
 
 namespace {
 

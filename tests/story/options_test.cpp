@@ -6,10 +6,10 @@
 #include <memory>
 
 #include "platform/profile.h"
-#include "puzzle/menu.h"
-#include "puzzle/text.h"
 #include "story/stage_title.h"
 #include "tests/story/story_fixture.h"
+#include "ui/menu.h"
+#include "ui/text.h"
 
 namespace {
 

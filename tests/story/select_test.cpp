@@ -3,13 +3,13 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "puzzle/menu.h"
 #include "puzzle/player_pzl.h"
 #include "puzzle/stage_pzl.h"
-#include "puzzle/text.h"
 #include "story/stage_select.h"
 #include "story/stage_title.h"
 #include "tests/story/story_fixture.h"
+#include "ui/menu.h"
+#include "ui/text.h"
 
 namespace {
 

@@ -2,12 +2,12 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "puzzle/menu.h"
-#include "puzzle/text.h"
 #include "story/stage_event.h"
 #include "story/stage_select.h"
 #include "story/stage_title.h"
 #include "tests/story/story_fixture.h"
+#include "ui/menu.h"
+#include "ui/text.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 
 #include "engine/task.h"
 #include "game/mover.h"
-#include "puzzle/text.h"
+#include "ui/text.h"
 
 enum EEventLineCell {
   kCellText = 0,

@@ -1,4 +1,4 @@
-#include "puzzle/text.h"
+#include "ui/text.h"
 
 #include <algorithm>
 #include <climits>

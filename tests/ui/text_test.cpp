@@ -1,5 +1,5 @@
 // Text layout into glyph sprites: positions, mark-up, fades, centring and release.
-#include "puzzle/text.h"
+#include "ui/text.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

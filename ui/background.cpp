@@ -1,4 +1,4 @@
-#include "puzzle/background.h"
+#include "ui/background.h"
 
 #include <vector>
 

@@ -18,8 +18,8 @@
 #include "platform/glyph.h"
 #include "platform/input.h"
 #include "platform/message_box.h"
-#include "puzzle/text.h"
 #include "tests/game/temp_files.h"
+#include "ui/text.h"
 
 namespace {
 

@@ -1,9 +1,9 @@
-#include "puzzle/menu.h"
+#include "ui/menu.h"
 
 #include <algorithm>
 
 #include "engine/input.h"
-#include "puzzle/text.h"
+#include "ui/text.h"
 
 CMenu::CMenu(int x, int y, int itemHeight, int spacing, int layer, uint8_t dim) {
   SetPos(static_cast<float>(x), static_cast<float>(y));

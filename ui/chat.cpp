@@ -1,4 +1,4 @@
-#include "puzzle/chat.h"
+#include "ui/chat.h"
 
 #include <algorithm>
 #include <climits>

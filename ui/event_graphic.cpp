@@ -1,4 +1,4 @@
-#include "puzzle/event_graphic.h"
+#include "ui/event_graphic.h"
 
 #include <climits>
 #include <vector>

@@ -1,14 +1,14 @@
 // Choice menus: items and dim layer, cursor moves over disabled items, the input
 // delay, decisions and locked items, colours and release.
-#include "puzzle/menu.h"
+#include "ui/menu.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "puzzle/text.h"
 #include "text_fixture.h"
+#include "ui/text.h"
 
 namespace {
 

@@ -1,9 +1,9 @@
-#include "puzzle/background.h"
+#include "ui/background.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "puzzle_fixture.h"
+#include "tests/puzzle/puzzle_fixture.h"
 
 namespace {
 

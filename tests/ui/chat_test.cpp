@@ -1,6 +1,6 @@
 // Conversation lines from event lines: cells, the glyph-by-glyph reveal, windows,
 // and event pictures fading in.
-#include "puzzle/chat.h"
+#include "ui/chat.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "platform/log.h"
-#include "puzzle/event_graphic.h"
 #include "text_fixture.h"
+#include "ui/event_graphic.h"
 
 namespace {
 

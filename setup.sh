@@ -51,9 +51,12 @@ case "$mode" in
     build build
     status=0
     (cd build && ctest --output-on-failure -j "$jobs") || status=1
-    # The same suite once more under AddressSanitizer and UndefinedBehaviorSanitizer.
+    # The same suite once more under AddressSanitizer and UndefinedBehaviorSanitizer,
+    # with leak checking.
     build build-asan -DQM_SANITIZE=ON -DQM_BUILD_BENCH=OFF -DQM_BUILD_GAMEDATA=OFF
-    (cd build-asan && ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 \
+    suppressions=$PWD/tests/lsan.supp
+    (cd build-asan && ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
+        LSAN_OPTIONS=suppressions=$suppressions \
         UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
         ctest --output-on-failure -j "$jobs") || status=1
     exit $status

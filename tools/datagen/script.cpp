@@ -537,7 +537,10 @@ bool CompileStage(const Source& source, int n, const Macros& shared,
         rows.push_back(l);
       continue;
     }
-    auto [keyword, rest] = Words(l.text);
+    // Named references, not a structured binding: the lambdas below capture them.
+    const auto words = Words(l.text);
+    const std::string& keyword = words.first;
+    const std::string& rest = words.second;
     std::string why, value;
     auto number = [&](std::optional<int>& into) {
       if (!Expand(rest, macros, value, why) || !IsInteger(value))

@@ -2,6 +2,8 @@
 # Set up, build and then play or test Quillmere on Debian 12.
 #   bash setup.sh play   install what is missing, build, start build/game/quillmere
 #   bash setup.sh test   install what is missing, build, run the whole test suite
+#                        (and every fuzz harness for a short while)
+#   bash setup.sh fuzz [SECONDS]  build the fuzz harnesses, run each SECONDS (600)
 # Safe to run again: installed packages and up-to-date builds are left alone.
 set -euo pipefail
 cd "$(dirname "$0")"
@@ -16,6 +18,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-ipafont-gothic fonts-ipafont-mincho fonts-vlgothic
   lame sox xvfb xauth xdotool
+  clang libclang-rt-14-dev llvm-14
 )
 
 install_missing() {
@@ -40,6 +43,48 @@ build() {  # build DIR [cmake options...]
   cmake --build "$dir" -j "$jobs"
 }
 
+# The libFuzzer harnesses of tests/fuzz, built with clang into build-fuzz/.
+build_fuzz() {
+  build build-fuzz -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DQM_FUZZ=ON \
+    -DQM_BUILD_TESTS=OFF -DQM_BUILD_BENCH=OFF
+}
+
+# Runs every harness for SECONDS, PARALLEL at a time, each on its corpus (kept in
+# build-fuzz/fuzz/corpus between runs) and its seeds. Fails on any crash, leak,
+# timeout (5 s) or allocation over 1 GB; what it found goes to build-fuzz/fuzz/artifacts.
+run_fuzz() {  # run_fuzz SECONDS PARALLEL
+  local seconds=$1 parallel=$2 dir=build-fuzz/fuzz
+  mkdir -p "$dir/corpus" "$dir/artifacts" "$dir/logs"
+  local symbolizer=/usr/lib/llvm-14/bin/llvm-symbolizer
+  [ -x "$symbolizer" ] && export ASAN_SYMBOLIZER_PATH=$symbolizer
+  export UBSAN_OPTIONS=print_stacktrace=1
+  local names=()
+  for h in "$dir"/fuzz_*; do names+=("$(basename "$h")"); done
+  printf '%s\n' "${names[@]}" | xargs -P "$parallel" -I{} bash -c '
+    d=$0; s=$1; h=$2; n=${h#fuzz_}
+    mkdir -p "$d/corpus/$n"
+    "$d/$h" "$d/corpus/$n" "$d/seeds/$n" -max_total_time="$s" -timeout=5 \
+      -rss_limit_mb=1024 -malloc_limit_mb=1024 -print_final_stats=1 \
+      -artifact_prefix="$d/artifacts/$n-" >"$d/logs/$n.log" 2>&1
+    echo $? >"$d/logs/$n.status"' "$dir" "$seconds" {}
+  local status=0
+  printf '%-14s %8s %10s %8s  %s\n' harness status execs corpus result
+  for h in "${names[@]}"; do
+    local n=${h#fuzz_} rc execs files
+    rc=$(cat "$dir/logs/$n.status" 2>/dev/null || echo 1)
+    execs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$dir/logs/$n.log" | tail -1)
+    files=$(find "$dir/corpus/$n" -type f | wc -l)
+    if [ "$rc" -eq 0 ]; then
+      printf '%-14s %8s %10s %8s  %s\n' "$n" ok "${execs:-?}" "$files" clean
+    else
+      printf '%-14s %8s %10s %8s  %s\n' "$n" "$rc" "${execs:-?}" "$files" \
+        "$(grep -m1 -E 'ERROR: |SUMMARY: ' "$dir/logs/$n.log" || echo "see $dir/logs/$n.log")"
+      status=1
+    fi
+  done
+  return $status
+}
+
 install_missing
 
 case "$mode" in
@@ -51,18 +96,25 @@ case "$mode" in
     build build
     status=0
     (cd build && ctest --output-on-failure -j "$jobs") || status=1
-    # The same suite once more under AddressSanitizer and UndefinedBehaviorSanitizer,
-    # with leak checking.
+    # The same suite once more under AddressSanitizer and UndefinedBehaviorSanitizer.
     build build-asan -DQM_SANITIZE=ON -DQM_BUILD_BENCH=OFF -DQM_BUILD_GAMEDATA=OFF
     suppressions=$PWD/tests/lsan.supp
     (cd build-asan && ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
         LSAN_OPTIONS=suppressions=$suppressions \
         UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
         ctest --output-on-failure -j "$jobs") || status=1
+    # Every reader of outside bytes under libFuzzer for a short while: a reader that
+    # crashes on its own corpus fails here.
+    build_fuzz
+    run_fuzz 20 "$jobs" || status=1
     exit $status
     ;;
+  fuzz)
+    build_fuzz
+    run_fuzz "${2:-600}" "${QM_FUZZ_JOBS:-4}"
+    ;;
   *)
-    echo "usage: bash setup.sh play|test" >&2
+    echo "usage: bash setup.sh play|test|fuzz [SECONDS]" >&2
     exit 2
     ;;
 esac

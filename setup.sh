@@ -63,7 +63,8 @@ run_fuzz() {  # run_fuzz SECONDS PARALLEL
   printf '%s\n' "${names[@]}" | xargs -P "$parallel" -I{} bash -c '
     d=$0; s=$1; h=$2; n=${h#fuzz_}
     mkdir -p "$d/corpus/$n"
-    "$d/$h" "$d/corpus/$n" "$d/seeds/$n" -max_total_time="$s" -timeout=5 \
+    dict=(); [ -f "$d/dicts/$n.dict" ] && dict=(-dict="$d/dicts/$n.dict")
+    "$d/$h" "$d/corpus/$n" "$d/seeds/$n" "${dict[@]}" -max_total_time="$s" -timeout=5 \
       -rss_limit_mb=1024 -malloc_limit_mb=1024 -print_final_stats=1 \
       -artifact_prefix="$d/artifacts/$n-" >"$d/logs/$n.log" 2>&1
     echo $? >"$d/logs/$n.status"' "$dir" "$seconds" {}

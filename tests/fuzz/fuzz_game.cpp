@@ -188,6 +188,12 @@ int PuzzleStage(uint32_t seed) {
 
 void EnterStage(int stageIndex) { Game().ChangeStage(stageIndex); }
 
+CPlayer* EnterActionStage() {
+  const int stage = ActionStage();
+  EnterStage(stage);
+  return static_cast<CStageACT*>(Game().Stages[static_cast<size_t>(stage)])->Player;
+}
+
 void Finish() {
   Game().Draw();
   Idle();

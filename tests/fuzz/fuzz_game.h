@@ -12,6 +12,7 @@
 #include "engine/table.h"
 
 class CACTGame;
+class CPlayer;
 
 namespace fuzz {
 
@@ -47,6 +48,8 @@ void PlayStage(int stageIndex, int ticks, uint32_t keySeed);
 // entered through the game's stage change, ticks run on whatever stage is current,
 // and Finish draws a frame and goes back to the idle stage.
 void EnterStage(int stageIndex);
+// Enters the action stage; its player, or null when it has none.
+CPlayer* EnterActionStage();
 void PlayTicks(int ticks, uint32_t keySeed);
 void Finish();
 

@@ -5,7 +5,6 @@
 
 #include "action/player.h"
 #include "game/act_game.h"
-#include "game/stage.h"
 #include "puzzle/item.h"
 #include "tests/fuzz/fuzz_game.h"
 
@@ -17,13 +16,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz::PlayStage(fuzz::PuzzleStage(seed), 60, seed);
 
   game.ItemTable = fuzz::ReadTable("\\script\\Item.bin", false);
-  const int stage = fuzz::ActionStage();
-  fuzz::EnterStage(stage);
-  auto* act = static_cast<CStageACT*>(game.Stages[static_cast<size_t>(stage)]);
-  if (act->Player) {
+  if (CPlayer* player = fuzz::EnterActionStage()) {
     int x = 160;
     for (size_t i = 0; i < game.ItemTable.size() && i < 16; ++i, x += 24)
-      new CItem(game.ItemTable[i], x, 300, &act->Player->Camera);
+      new CItem(game.ItemTable[i], x, 300, &player->Camera);
   }
   fuzz::PlayTicks(60, seed);
   fuzz::Finish();

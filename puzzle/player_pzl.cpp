@@ -1,5 +1,7 @@
 #include "puzzle/player_pzl.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <string>
 #include <utility>
 
@@ -78,7 +80,8 @@ CPlayerPZL::CPlayerPZL(std::vector<std::string> record) {
   Name = record_values::At(record, kLineName);
   HP = IntOf(record, kLineHP);
   SetSize(FloatOf(record, kLineSize, 0), FloatOf(record, kLineSize, 1));
-  AnimBase = IntOf(record, kLineAnimBase);
+  // The facings take the cells 4 and 8 above it.
+  AnimBase = std::min(IntOf(record, kLineAnimBase), INT32_MAX - 8);
   HitRect = {IntOf(record, kLineHitRect, 0), IntOf(record, kLineHitRect, 1),
              IntOf(record, kLineHitRect, 2), IntOf(record, kLineHitRect, 3)};
   Radius = FloatOf(record, kLineRadius);

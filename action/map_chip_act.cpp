@@ -1,5 +1,6 @@
 // The action mode's map chips: the cell by the size of the attribute table, slope
 // pieces turned into slanted corners, and the enemies and items of the object layer.
+#include <cstdint>
 #include <string>
 
 #include "action/enemy.h"
@@ -61,7 +62,9 @@ void CMapChip::SetChip(int x, int y) {
   // The sheet is as many cells across as the attribute table has rows.
   int n = MapData ? static_cast<int>(MapData->Attribute.size()) : 0;
   if (n < 1) n = 1;
-  SetUV(static_cast<float>(c % n * kChipPixels), static_cast<float>(c / n * kChipPixels));
+  // Texel origins of large chip numbers lie past what an int holds.
+  SetUV(static_cast<float>(int64_t{c % n} * kChipPixels),
+        static_cast<float>(int64_t{c / n} * kChipPixels));
 
   int a = 0;
   const int row = c / n;

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string>
 
+#include "action/action_tasks.h"
 #include "action/enemy.h"
 #include "game/act_game.h"
 #include "platform/log.h"
@@ -105,8 +106,8 @@ void CMapChip::SpawnObjects(int x, int y, float px, float py) {
   if (cell.empty()) return;
   if (cell[0] != kPlaceEnemy && cell[0] != kPlaceItem) return;
   const int k = cell.size() > 1 ? cell[1] : 0;
-  const int ix = static_cast<int>(px);
-  const int iy = static_cast<int>(py);
+  const int ix = TruncToInt(px);
+  const int iy = TruncToInt(py);
   if (cell[0] == kPlaceEnemy) {
     if (const TableRecord* row = PlacedRow(EnemyRecords, k, g_game->EnemyTable, "enemy", x, y)) {
       new CEnemy(*row, ix, iy, View);

@@ -255,6 +255,18 @@ TEST_F(Enemies, AHugeKillScoreReleasesWhatThePoolHolds) {
   EXPECT_EQ(Count(kKindScorePoint), free - 1) << "every slot but the explosion's";
 }
 
+TEST_F(Enemies, AHitBoxOfFarEdgesReleasesItsPointsAtItsTrueCentre) {
+  std::vector<std::string> record = EnemyRecord({}, 0, 1000);
+  record[5] = "2000000000,0,2000000000,32";
+  CEnemy* e = new CEnemy(record, 0, 0, &camera);
+  ASSERT_NE(e, nullptr);
+  EXPECT_FALSE(e->Update(NoKeys()));
+  const std::vector<CPoint*> points = All<CPoint>();
+  ASSERT_EQ(points.size(), 1u);
+  EXPECT_FLOAT_EQ(points[0]->Pos.x, 2.0e9f);
+  EXPECT_FLOAT_EQ(points[0]->Pos.y, 16.0f);
+}
+
 TEST_F(Enemies, AHomingShotSteersByItsActionAfterTheEnemyIsGone) {
   CMover* player = action_test::Block(100, 400, kKindPlayer);
   // Type 2, re-aimed every tick at homing speed 3.

@@ -18,6 +18,7 @@
 #include "engine/input.h"
 #include "game/screen.h"
 #include "game/stage.h"
+#include "platform/script_host.h"
 #include "puzzle/item.h"
 #include "puzzle/map_chip.h"
 #include "ui/background.h"
@@ -196,6 +197,8 @@ TEST_F(ActionStage, InitBuildsTheStageFromItsRecord) {
   }
   EXPECT_TRUE(G().GetInput()->IsRecording());
   EXPECT_TRUE(G().IsMusicPlaying());
+  ASSERT_NE(ScriptVMInstance(), nullptr);
+  EXPECT_TRUE(ScriptVMInstance()->HasClass("CScreen")) << "bound on every start";
 }
 
 TEST_F(ActionStage, TheCameraFollowsTheRunnerAndScrollingMoversAreDrawnWhereItPutsThem) {

@@ -126,6 +126,31 @@ TEST(GameObject, ReadsSettingsAndMapsAtStart) {
   EXPECT_EQ(g.MapDefs[1]->TextureIndex, 2);
 }
 
+TEST(GameSettings, AKeyAssignmentThatCannotBeSavedSaysWhichFileAndWhy) {
+  HeadlessGame h;
+  CACTGame& g = h.Make();
+  const std::string path = h.dir.path + "config.ini";
+  g.GetInput()->SetKeySlot(0, 4 + 7);
+  ASSERT_TRUE(g.SaveKeyConfig());
+  EXPECT_EQ(ReadConfigValue(path, "Key", "Destruction"), 7);
+  const std::string saved = ReadFileText(path);
+
+  g.GetInput()->SetKeySlot(0, 4 + 2);
+  {
+    qm::LogCapture log;
+    FileSizeLimit limit(8);
+    EXPECT_FALSE(g.SaveKeyConfig());
+    EXPECT_THAT(log.Text(), HasSubstr("cannot write " + path + ": File too large"));
+  }
+  EXPECT_EQ(ReadFileText(path), saved);
+
+  std::filesystem::remove(path);
+  std::filesystem::create_directory(path);
+  qm::LogCapture log;
+  EXPECT_FALSE(g.SaveKeyConfig());
+  EXPECT_THAT(log.Text(), HasSubstr("cannot read " + path + ": Is a directory"));
+}
+
 TEST(GameReport, StartsWithTheBuildStampAndTakesTheLogUntilTheEnd) {
   qm::LogCapture before;
   HeadlessGame h;

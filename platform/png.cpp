@@ -99,8 +99,8 @@ bool ReadPng(png_structp png, png_infop info, Stage& stage, png_uint_32& width, 
   if (png_get_rowbytes(png, info) != size_t{width} * 4) png_error(png, "unexpected pixel layout");
   for (png_uint_32 y = 0; y < height; ++y)
     rows[y] = reinterpret_cast<png_bytep>(pixels + size_t{y} * width);
+  // What follows the pixels is not read: a file cut after them is still a picture.
   png_read_image(png, rows);
-  png_read_end(png, nullptr);
   stage = Stage::Done;
   return true;
 }

@@ -140,6 +140,9 @@ TEST(PngDecode, EveryColourTypeBecomesArgb) {
     EXPECT_EQ(image.width, c.spec.width) << c.name;
     EXPECT_EQ(image.height, c.spec.height) << c.name;
     EXPECT_EQ(image.pixels, c.expected) << c.name;
+    // Without its end chunk it is still the same picture.
+    ASSERT_TRUE(qm::DecodePng(file.data(), file.size() - 12, image)) << c.name;
+    EXPECT_EQ(image.pixels, c.expected) << c.name;
   }
 }
 

@@ -28,6 +28,11 @@ class CStagePZL : public CStageACT {
 
   // The stage mode of stage n: the Player.bin row of its character.
   static int ModeOfStage(int stageNo);
+  // The index of event stage offset and of chapter select chapter. A target outside
+  // its group would land on an unrelated stage of the list: it logs one line and
+  // gives the title screen.
+  static int EventStage(int offset);
+  static int SelectStage(int chapter);
 
   CPlayerPZL* PuzzlePlayer = nullptr;
   CPlayerPZL* CameraCursor = nullptr;
@@ -62,4 +67,7 @@ class CStagePZL : public CStageACT {
   // A retry in a chapter that counts continues, with none left.
   bool OutOfContinues() const;
   static void PlaySE(int n);
+
+ private:
+  static int GroupStage(int first, int count, int offset, const char* group);
 };

@@ -376,12 +376,15 @@ TEST_F(PuzzleStage, ThePlayerStandsStillWhileAnyOwnerHoldsIt) {
     const SVector3 at = Player(s).Pos;
     const float cursorX = s.CameraCursor->Pos.x;
     int movedOn = -1;
-    for (int i = 0; i < 40 && p.Current() == &s && movedOn < 0; ++i) {
+    for (int i = 0; i < 40 && movedOn < 0; ++i) {
       p.Tick({KEY_RIGHT});
+      if (p.Current() != &s) break;  // the fade's switch: the player is gone
       if (Player(s).Pos.x != at.x || Player(s).Pos.y != at.y) movedOn = i;
     }
     EXPECT_EQ(movedOn, -1) << "the player moved on tick " << movedOn;
-    EXPECT_EQ(Player(s).SpecialTaken, 0);
+    if (p.Current() == &s) {
+      EXPECT_EQ(Player(s).SpecialTaken, 0);
+    }
     if (c.cursorLetsGo) {
       EXPECT_GT(s.CameraCursor->Pos.x, cursorX) << "the keys reach the cursor";
       p.Tap(kModeChange);

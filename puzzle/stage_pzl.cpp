@@ -603,20 +603,12 @@ bool CStagePZL::Play(const SKeyState& /*keys*/) {
   return false;
 }
 
-int CStagePZL::GroupStage(int first, int count, int offset, const char* group) {
-  if (offset >= 0 && offset < count) return first + offset;
-  qm::LogLine(std::string("story: there is no ") + group + " stage " + std::to_string(offset) +
-              "; going to the title screen instead");
-  return g_game->FirstTitle;
-}
-
 int CStagePZL::EventStage(int offset) {
-  return GroupStage(g_game->FirstEvent, g_game->FirstSelect - g_game->FirstEvent, offset, "event");
+  return StageInGroup(g_game->FirstEvent, g_game->FirstSelect, offset, "event");
 }
 
 int CStagePZL::SelectStage(int chapter) {
-  return GroupStage(g_game->FirstSelect, g_game->FirstPlay - g_game->FirstSelect, chapter,
-                    "chapter-select");
+  return StageInGroup(g_game->FirstSelect, g_game->FirstPlay, chapter, "chapter-select");
 }
 
 int CStagePZL::ModeOfStage(int stageNo) {

@@ -67,7 +67,4 @@ class CStagePZL : public CStageACT {
   // A retry in a chapter that counts continues, with none left.
   bool OutOfContinues() const;
   static void PlaySE(int n);
-
- private:
-  static int GroupStage(int first, int count, int offset, const char* group);
 };

@@ -5,6 +5,15 @@
 // event and chapter select of the story and every puzzle stage to the congratulation
 // screen and back to the logo. No test framework here: the tests and the soak
 // program both use it, and every step reports why it could not go on.
+//
+//   play::Rig rig({"build/game"});       // or {dir, true, 30, true}: real GL and glyphs
+//   play::Driver driver(rig);
+//   std::string why;
+//   driver.PlayMainRoute("gamedata/script", why);   // once round; call again to go on
+//
+// PlayCurrentStage plays one stage to its exit; PlayPuzzle, PlayMove, EnterFromSelect
+// and Save are its parts. Visits() tells which stages came, and by which exit each
+// was left.
 #pragma once
 
 #include <cstdint>
@@ -14,7 +23,6 @@
 #include <functional>
 #include <initializer_list>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <system_error>
 #include <vector>

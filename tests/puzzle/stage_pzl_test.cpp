@@ -391,7 +391,6 @@ TEST_F(PuzzleStage, ThePlayerStandsStillWhileAnyOwnerHoldsIt) {
       for (int i = 0; i < 20; ++i) p.Tick({KEY_RIGHT});
       EXPECT_GT(Player(s).Pos.x, at.x) << "no owner holds it any more";
     }
-    g.CursorControl = 0;
   }
 }
 

@@ -1,5 +1,6 @@
 #include "puzzle/map_chip.h"
 
+#include <cstdint>
 #include <string>
 
 #include "game/act_game.h"
@@ -89,8 +90,9 @@ void CMapChipPZL::SetChip(int x, int y) {
                 std::to_string(c) + " is not a sheet cell; chip 0 stands in");
     c = 0;
   }
-  SetUV(static_cast<float>((c % kChipSheetColumns) * kChipPixels),
-        static_cast<float>((c / kChipSheetColumns) * kChipPixels));
+  // Texel origins of large chip numbers lie past what an int holds.
+  SetUV(static_cast<float>(int64_t{c % kChipSheetColumns} * kChipPixels),
+        static_cast<float>(int64_t{c / kChipSheetColumns} * kChipPixels));
   const int a = ChipAttribute(MapData, c);
   if (a >= 1) {
     Kind = kKindWall;

@@ -4,6 +4,7 @@
 #   bash setup.sh test   install what is missing, build, run the whole test suite
 #                        (and every fuzz harness for a short while)
 #   bash setup.sh fuzz [SECONDS]  build the fuzz harnesses, run each SECONDS (600)
+#   bash setup.sh soak MINUTES    play the game headless through every stage, MINUTES long
 # Safe to run again: installed packages and up-to-date builds are left alone.
 set -euo pipefail
 cd "$(dirname "$0")"
@@ -114,8 +115,13 @@ case "$mode" in
     build_fuzz
     run_fuzz "${2:-600}" "${QM_FUZZ_JOBS:-4}"
     ;;
+  soak)
+    [ -n "${2:-}" ] || { echo "usage: bash setup.sh soak MINUTES" >&2; exit 2; }
+    build build
+    LP_NUM_THREADS=${LP_NUM_THREADS:-4} build/bench/bench_soak "$2" | tee build/soak.log
+    ;;
   *)
-    echo "usage: bash setup.sh play|test|fuzz [SECONDS]" >&2
+    echo "usage: bash setup.sh play|test|fuzz [SECONDS]|soak MINUTES" >&2
     exit 2
     ;;
 esac

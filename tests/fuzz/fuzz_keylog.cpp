@@ -25,7 +25,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz::WriteGameFile("data/replay.bin", data, size);
   game.ReplayTable = fuzz::ReadTable("\\data\\replay.bin", false);
   CInput* input = game.GetInput();
-  if (!input) __builtin_trap();
+  if (!input || game.ReplayTable.empty()) __builtin_trap();  // the file is there
   game.LoadReplay(game.ReplayTable.front());
   const std::vector<SKeySet> log = input->GetKeyLog();
   if (game.SaveReplay()) {

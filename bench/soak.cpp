@@ -132,6 +132,13 @@ int main(int argc, char** argv) {
     driver.ForgetVisits();
   };
 
+  // A stage change of our own, then one tick, so that the driver sees the new visit
+  // begin before it plays it.
+  auto enter = [&](int stage) {
+    game.ChangeStage(stage);
+    rig.Tick();
+    report();
+  };
   // Time is up between two stages; only whole cycles are compared.
   auto timeUp = [&] { return Now() - start >= seconds; };
   while (ok && !timeUp()) {
@@ -145,13 +152,11 @@ int main(int argc, char** argv) {
     // exit; then back to the logo for the next cycle.
     for (int e = game.FirstEvent; ok && !timeUp() && e < game.FirstSelect; ++e) {
       if (visited.count(e)) continue;
-      game.ChangeStage(e);
-      report();
+      enter(e);
       if (!driver.PlayCurrentStage(sourceDir, why)) ok = false;
     }
     if (!ok || timeUp()) break;
-    game.ChangeStage(game.FirstCredit);
-    report();
+    enter(game.FirstCredit);
     cycleEnds.push_back(ResidentKiB());
     std::printf("cycle %d done: %zu stages, rss %ld KiB\n", cycle, visited.size(),
                 cycleEnds.back());

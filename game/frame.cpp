@@ -23,6 +23,7 @@ int32_t g_wavePhase = 0;
 namespace {
 
 uint32_t g_crtState = 1;
+bool g_shortcuts = true;
 
 constexpr uint32_t kGameFvf = qm::kFvfXyzRhw | qm::kFvfDiffuse | qm::kFvfTex2;
 constexpr float kTargetSize = static_cast<float>(kRenderTargetSize);
@@ -120,8 +121,8 @@ class CSpriteBatch {
       x0 = std::min(x0, c.x), x1 = std::max(x1, c.x);
       y0 = std::min(y0, c.y), y1 = std::max(y1, c.y);
     }
-    if (x1 < region.x0 - 1.0f || x0 > region.x1 + 1.0f || y1 < region.y0 - 1.0f ||
-        y0 > region.y1 + 1.0f)
+    if (g_shortcuts && (x1 < region.x0 - 1.0f || x0 > region.x1 + 1.0f || y1 < region.y0 - 1.0f ||
+                        y0 > region.y1 + 1.0f))
       return;
     qm::Texture* texture = mover->Texture->GetTexture();
     qm::Device* device = mover->Texture->GetDevice();
@@ -171,6 +172,8 @@ CSpriteBatch& SpriteBatch() {
 }
 
 }  // namespace
+
+void UseFrameShortcuts(bool on) { g_shortcuts = on; }
 
 void SeedCrtRandom(uint32_t seed) { g_crtState = seed; }
 
@@ -304,7 +307,7 @@ SReach ScreenReach(const CACTGame& game) {
 // rectangle would have given it.
 bool DrawClipped(CACTGame& game, qm::Texture* texture, float x0, float y0, float x1, float y1,
                  float tu0, float tv0, float tu1, float tv1, uint32_t color, float w, float h) {
-  if (!(x1 > x0) || !(y1 > y0))
+  if (!g_shortcuts || !(x1 > x0) || !(y1 > y0))
     return game.DrawTextureRect(texture, x0, y0, x1, y1, tu0, tv0, tu1, tv1, color);
   const float cx0 = std::max(x0, 0.0f), cy0 = std::max(y0, 0.0f);
   const float cx1 = std::min(x1, w), cy1 = std::min(y1, h);
@@ -321,6 +324,10 @@ bool DrawClipped(CACTGame& game, qm::Texture* texture, float x0, float y0, float
 // pixel to spare for rounding. The depth is cleared whole; the device puts that off
 // until a draw tests against it, which the game's quads never do.
 void ClearReach(qm::Device* device, uint32_t flags, uint32_t color, const SRegion& region) {
+  if (!g_shortcuts) {
+    device->Clear(flags, color, 1.0f, 0);
+    return;
+  }
   if (flags & qm::kClearZBuffer) device->Clear(qm::kClearZBuffer, color, 1.0f, 0);
   if (!(flags & qm::kClearTarget)) return;
   auto side = [](float v) {
@@ -402,6 +409,14 @@ void Ripple(CACTGame& game, const SReach& reach, float reachAfter) {
               static_cast<float>(rows));
   device->SetRenderState(qm::RenderState::AlphaBlendEnable, blending);
   game.SetRenderTarget(screen, game.TargetDepth[kTargetScreen]);
+  if (!g_shortcuts) {
+    for (int r = 0; r < kRippleRows; ++r) {
+      const float y = static_cast<float>(r), shift = static_cast<float>(offsets[r]);
+      game.DrawTextureRect(copy, shift, y, shift + kTargetSize, y + 1.0f, 0.0f, y / kTargetSize,
+                           1.0f, (y + 1.0f) / kTargetSize, kOpaqueWhite);
+    }
+    return;
+  }
 
   // One draw for all rows: they do not overlap, so this is the picture row after row
   // gives, without 480 trips through the device.

@@ -264,6 +264,7 @@ void Device::ApplyTarget() {
       targetHeight_ = renderTarget_->desc_.height;
     }
   }
+  if (observer_) observer_->OnSetTarget(renderTarget_);
   DoSetTarget(renderTarget_, depthStencil_);
 }
 
@@ -352,6 +353,7 @@ bool Device::Reset(PresentParameters& params) {
 
 bool Device::Present() {
   if (state_ != DeviceState::Ok || inScene_ || !backBuffer_) return false;
+  if (observer_) observer_->OnPresent();
   if (!DoPresent()) return false;
   ++presents_;
   return true;
@@ -373,6 +375,7 @@ bool Device::Clear(uint32_t flags, uint32_t color, float z, uint32_t) {
   if (state_ != DeviceState::Ok) return true;
   if (!renderTarget_) return false;
   if ((flags & kClearZBuffer) && !depthStencil_) flags &= ~kClearZBuffer;
+  if (observer_) observer_->OnClear(flags, color, Rect{0, 0, targetWidth_, targetHeight_});
   DoClear(flags, color, std::clamp(z, 0.0f, 1.0f));
   return true;
 }
@@ -386,6 +389,7 @@ bool Device::Clear(uint32_t flags, uint32_t color, float z, uint32_t stencil, co
     return Clear(flags, color, z, stencil);
   if (r.left >= r.right || r.top >= r.bottom) return true;
   if ((flags & kClearZBuffer) && !depthStencil_) flags &= ~kClearZBuffer;
+  if (observer_) observer_->OnClear(flags, color, r);
   DoClearRect(flags, color, std::clamp(z, 0.0f, 1.0f), r);
   return true;
 }
@@ -623,8 +627,10 @@ bool Device::DrawPrimitive(PrimitiveType type, uint32_t startVertex, uint32_t pr
   if (end > stream_->Length() || stream_->locked_) return false;
   if (state_ != DeviceState::Ok) return true;
   ++draws_;
-  DoDraw(type, stream_->Data() + streamOffset_ + static_cast<uint64_t>(startVertex) * streamStride_,
-         count, streamStride_);
+  const unsigned char* vertices =
+      stream_->Data() + streamOffset_ + static_cast<uint64_t>(startVertex) * streamStride_;
+  if (observer_) observer_->OnDraw(type, vertices, count, streamStride_);
+  DoDraw(type, vertices, count, streamStride_);
   return true;
 }
 
@@ -636,6 +642,8 @@ bool Device::DrawPrimitiveUP(PrimitiveType type, uint32_t primitiveCount, const 
   if (!vertices || count == 0 || size == 0 || stride < size) return false;
   if (state_ != DeviceState::Ok) return true;
   ++draws_;
+  if (observer_)
+    observer_->OnDraw(type, static_cast<const unsigned char*>(vertices), count, stride);
   DoDraw(type, static_cast<const unsigned char*>(vertices), count, stride);
   return true;
 }

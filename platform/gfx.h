@@ -304,6 +304,20 @@ class VertexBuffer : public Resource {
   bool locked_ = false;
 };
 
+// Told of every target switch, clear, draw and present a device goes ahead with,
+// before its backend does it; the device's states are those the call sees. Benchmarks
+// replay a frame's drawing from it.
+class DeviceObserver {
+ public:
+  virtual ~DeviceObserver() = default;
+  virtual void OnSetTarget(Surface* color) = 0;
+  // rect: the part of the target cleared.
+  virtual void OnClear(uint32_t flags, uint32_t color, const Rect& rect) = 0;
+  virtual void OnDraw(PrimitiveType type, const unsigned char* vertices, uint32_t count,
+                      uint32_t stride) = 0;
+  virtual void OnPresent() = 0;
+};
+
 class Device : public Unknown {
  public:
   DeviceState TestCooperativeLevel();
@@ -369,6 +383,8 @@ class Device : public Unknown {
   size_t BlockingReferenceCount() const;
   int PresentCount() const { return presents_; }
   int DrawCount() const { return draws_; }
+  // Not owned; null stops the reports.
+  void SetObserver(DeviceObserver* observer) { observer_ = observer; }
 
   // Size of the current render target.
   int TargetWidth() const { return targetWidth_; }
@@ -442,6 +458,7 @@ class Device : public Unknown {
   bool inScene_ = false;
   int presents_ = 0;
   int draws_ = 0;
+  DeviceObserver* observer_ = nullptr;
   int targetWidth_ = 0;
   int targetHeight_ = 0;
 };

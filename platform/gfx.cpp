@@ -216,6 +216,7 @@ void Device::SetDefaultStates() {
   rs(RenderState::DitherEnable, 0);
   rs(RenderState::SpecularEnable, 0);
   rs(RenderState::Lighting, 1);
+  rs(RenderState::ScissorTestEnable, 0);
   for (int i = 0; i < kMaxTextureStages; ++i) {
     uint32_t* t = stageStates_[i];
     t[static_cast<int>(TextureStageState::ColorOp)] = i == 0 ? kTopModulate : kTopDisable;
@@ -264,6 +265,7 @@ void Device::ApplyTarget() {
       targetHeight_ = renderTarget_->desc_.height;
     }
   }
+  scissor_ = Rect{0, 0, targetWidth_, targetHeight_};
   if (observer_) observer_->OnSetTarget(renderTarget_);
   DoSetTarget(renderTarget_, depthStencil_);
 }
@@ -518,6 +520,12 @@ bool Device::CreateVertexBuffer(uint32_t length, uint32_t usage, uint32_t fvf, P
   *out = nullptr;
   if (length == 0 || length > (64u << 20)) return false;
   *out = new VertexBuffer(this, length, usage, fvf, pool);
+  return true;
+}
+
+bool Device::SetScissorRect(const Rect& rect) {
+  if (rect.left > rect.right || rect.top > rect.bottom) return false;
+  scissor_ = rect;
   return true;
 }
 

@@ -55,6 +55,7 @@ enum class RenderState : uint32_t {
   DitherEnable,
   SpecularEnable,
   Lighting,
+  ScissorTestEnable,
   Count
 };
 enum : uint32_t {
@@ -351,6 +352,11 @@ class Device : public Unknown {
   bool CreateVertexBuffer(uint32_t length, uint32_t usage, uint32_t fvf, Pool pool,
                           VertexBuffer** out);
 
+  // While ScissorTestEnable is on, draws change only the pixels inside the scissor
+  // rectangle; clears are cut by their own rectangle alone. A render-target change sets
+  // the rectangle to the whole new target.
+  bool SetScissorRect(const Rect& rect);
+  Rect GetScissorRect() const { return scissor_; }
   bool SetRenderState(RenderState state, uint32_t value);
   uint32_t GetRenderState(RenderState state) const;
   bool SetTextureStageState(int stage, TextureStageState state, uint32_t value);
@@ -431,6 +437,7 @@ class Device : public Unknown {
   uint32_t fvf_ = 0;
   Surface* renderTarget_ = nullptr;
   Surface* depthStencil_ = nullptr;
+  Rect scissor_;
   Surface* backBuffer_ = nullptr;
   Surface* autoDepth_ = nullptr;
   PresentParameters params_;

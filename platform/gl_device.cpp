@@ -339,6 +339,8 @@ class GlDevice : public Device {
     glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D,
                            backBuffer_->handle, 0);
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+    glDisable(GL_SCISSOR_TEST);
+    ForgetScissor();
     if (dw > 0 && dh > 0 && bw > 0 && bh > 0) {
       // Keep the picture's shape; whole window height or width, bars on the other sides.
       double scale = std::min(static_cast<double>(dw) / bw, static_cast<double>(dh) / bh);
@@ -729,12 +731,36 @@ class GlDevice : public Device {
       }
     }
     if (!bits) return;
-    if (!whole) {
+    // A clear is cut by its own rectangle alone.
+    if (whole) {
+      glDisable(GL_SCISSOR_TEST);
+    } else {
       glEnable(GL_SCISSOR_TEST);
       glScissor(r.left, r.top, w, h);
     }
     glClear(bits);
-    if (!whole) glDisable(GL_SCISSOR_TEST);
+    ForgetScissor();
+  }
+
+  // The scissor test as the states ask for it, cut to the target.
+  void ApplyScissor() {
+    const bool on = Rs(RenderState::ScissorTestEnable) != 0;
+    if (Changed(scissorOn_, static_cast<int>(on)))
+      on ? glEnable(GL_SCISSOR_TEST) : glDisable(GL_SCISSOR_TEST);
+    if (!on) return;
+    const int x0 = std::clamp(scissor_.left, 0, TargetWidth());
+    const int x1 = std::clamp(scissor_.right, x0, TargetWidth());
+    const int y0 = std::clamp(scissor_.top, 0, TargetHeight());
+    const int y1 = std::clamp(scissor_.bottom, y0, TargetHeight());
+    const int rect[4] = {x0, y0, x1 - x0, y1 - y0};
+    if (std::memcmp(rect, scissorRect_, sizeof rect) == 0) return;
+    std::memcpy(scissorRect_, rect, sizeof rect);
+    glScissor(rect[0], rect[1], rect[2], rect[3]);
+  }
+  // Work of the device's own that sets the scissor itself leaves GL's state unknown.
+  void ForgetScissor() {
+    scissorOn_ = -1;
+    scissorRect_[2] = -1;
   }
 
   // Screen y runs down while GL's window y runs up, so a turn that looks
@@ -820,6 +846,7 @@ class GlDevice : public Device {
         glDrawArrays(PrimitiveOf(d.type), first, static_cast<GLsizei>(d.count));
       }
       glDisable(GL_SCISSOR_TEST);
+      ForgetScissor();
       glViewport(0, 0, viewportW_, viewportH_);
     }
     glDrawBuffer(GL_COLOR_ATTACHMENT0);
@@ -912,6 +939,8 @@ class GlDevice : public Device {
     if (cx0 >= cx1 || cy0 >= cy1) return true;
     s0 += cx0 - dx0;
     t0 += cy0 - dy0;
+    // A blit honours the scissor as a draw does.
+    ApplyScissor();
     glBindFramebuffer(GL_READ_FRAMEBUFFER, presentFbo_);
     glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D,
                            texture->handle, 0);
@@ -949,6 +978,7 @@ class GlDevice : public Device {
     // Screen y runs down while GL's window y runs up, so a turn that looks
     // counter-clockwise on screen is clockwise to GL.
     ApplyCull(Rs(RenderState::CullMode));
+    ApplyScissor();
 
     Texture* t = textures_[0];
     GLuint name = t ? t->handle : 0;
@@ -1014,7 +1044,8 @@ class GlDevice : public Device {
   GLuint usedProgram_ = 0;
   uint32_t layoutFvf_ = 0, layoutStride_ = 0;
   int viewportW_ = -1, viewportH_ = -1;
-  int blend_ = -1, depthTest_ = -1, depthMask_ = -1, hasTexture_ = -1;
+  int blend_ = -1, depthTest_ = -1, depthMask_ = -1, hasTexture_ = -1, scissorOn_ = 0;
+  int scissorRect_[4] = {-1, -1, -1, -1};
   GLenum blendSrc_ = 0, blendDst_ = 0, depthFunc_ = 0;
   uint32_t cull_ = 0;
   int colorOp_[3] = {-1, -1, -1}, alphaOp_[3] = {-1, -1, -1};

@@ -292,4 +292,49 @@ TEST_F(GlShortcuts, DrawTheSamePixelsAsThePlainWay) {
   EXPECT_EQ(wrong, 0);
 }
 
+TEST_F(GlShortcuts, TheScissorCutsDrawsAndCopiesButNotClears) {
+  std::mt19937 random(3);
+  qm::Texture* picture = Picture(64, 64, qm::Format::A8R8G8B8, random);
+  qm::Texture* canvas = Target(64);
+  d->SetTexture(0, picture);
+  Stage(qm::kTopModulate, qm::kTaTexture, qm::kTaDiffuse, qm::kTopModulate, qm::kTaTexture,
+        qm::kTaDiffuse);
+  // A tinted quad draws; an untinted one-to-one unblended quad is a copy.
+  for (uint32_t tint : {0xFF808080u, 0xFFFFFFFFu}) {
+    for (bool shortcuts : {true, false}) {
+      ASSERT_TRUE(qm::UseGlShortcuts(d, shortcuts));
+      SetTarget(canvas, nullptr);
+      Blend(false);
+      d->Clear(qm::kClearTarget, 0xFF102030, 1.0f, 0);
+      d->SetScissorRect(qm::Rect{10, 20, 50, 40});
+      d->SetRenderState(qm::RenderState::ScissorTestEnable, 1);
+      Strip(0, 0, 64, 64, 0, 0, 1, 1, tint);
+      d->Clear(qm::kClearTarget, 0xFF405060, 1.0f, 0, qm::Rect{0, 0, 8, 8});
+      d->SetRenderState(qm::RenderState::ScissorTestEnable, 0);
+      const std::vector<uint32_t> px = Read(canvas);
+      int wrong = 0;
+      for (int y = 0; y < 64; ++y)
+        for (int x = 0; x < 64; ++x) {
+          const bool drawn = x >= 10 && x < 50 && y >= 20 && y < 40;
+          const uint32_t p = px[static_cast<size_t>(y * 64 + x)];
+          if (x < 8 && y < 8)
+            wrong += p != 0xFF405060u;
+          else if (!drawn)
+            wrong += p != 0xFF102030u;
+          else
+            wrong += p == 0xFF102030u;
+        }
+      EXPECT_EQ(wrong, 0) << std::hex << tint << " " << shortcuts;
+    }
+  }
+  // A new target ends the cut.
+  d->SetRenderState(qm::RenderState::ScissorTestEnable, 1);
+  d->SetScissorRect(qm::Rect{0, 0, 1, 1});
+  SetTarget(canvas, nullptr);
+  EXPECT_EQ(d->GetScissorRect().right, 64);
+  d->SetRenderState(qm::RenderState::ScissorTestEnable, 0);
+  picture->Release();
+  canvas->Release();
+}
+
 }  // namespace

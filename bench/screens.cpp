@@ -31,23 +31,13 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
-#include <sstream>
 #include <string>
 #include <vector>
 
-#include "engine/graphics_device.h"
-#include "engine/task.h"
+#include "bench/screen_rig.h"
 #include "game/act_game.h"
 #include "game/frame.h"
-#include "game/mover.h"
-#include "game/stage.h"
-#include "platform/audio.h"
-#include "platform/clock.h"
 #include "platform/gfx.h"
-#include "platform/input.h"
-#include "platform/log.h"
-#include "platform/message_box.h"
-#include "story/stage_list.h"
 
 #ifndef QM_GAME_DIR
 #error "the build passes the demo game folder as QM_GAME_DIR"
@@ -522,151 +512,45 @@ class CBareProgram {
 // ---------------------------------------------------------------------------------------
 // The game.
 
-class CScreenGame {
- public:
-  CScreenGame() {
-    setenv("SDL_VIDEODRIVER", "offscreen", 0);
-    setenv("SDL_AUDIODRIVER", "dummy", 0);
-    qm::UseFakeAudio(&audio_);
-    qm::UseFakeInput(&input_);
-    qm::SetLogStream(&log_);
-    CGameSetup setup;
-    setup.exeDir = std::string(QM_GAME_DIR) + "/";
-    setup.clock = &clock_;
-    g_game = game = new CACTGame(setup, "/dev/null");
-    game->StageFactory = MakeStageFactory();
-    game->CreateStages();
-    game->Stages.push_back(new CStageACT(0));
-    actionStage = game->StageCount() - 1;
-    game->OnResetDevice();
-  }
-  ~CScreenGame() {
-    delete game;
-    g_game = nullptr;
-    qm::SetLogStream(nullptr);
-    qm::UseFakeInput(nullptr);
-    qm::UseFakeAudio(nullptr);
-  }
-  qm::Device* Device() const { return game->Graphics ? game->Graphics->GetDevice() : nullptr; }
+using bench::CScreenGame;
+using bench::EScreen;
 
-  void Enter(int stage, int ticks) {
-    game->ChangeStage(stage);
-    entered = stage;
-    for (int i = 0; i < ticks; ++i) Frame();
-  }
-  void Frame() {
-    game->Move();
-    game->Render();
-  }
-  int GlyphsShown() const {
-    int glyphs = 0;
-    CTaskIterator it(game->Tasks);
-    while (it.HasNext()) {
-      auto* mover = static_cast<CMover*>(it.Next());
-      if (!mover) break;
-      glyphs += mover->Kind == kKindGlyph;
+// One frame as the device is asked to draw it with the frame's shortcuts off, and the
+// texels and sizes of the pictures it draws from.
+CFrameRecorder Record(CScreenGame& g, std::vector<std::vector<uint32_t>>& texels,
+                      std::vector<std::pair<int, int>>& sizes) {
+  CFrameRecorder recorder(*g.game, g.Device());
+  UseFrameShortcuts(false);
+  g.Device()->SetObserver(&recorder);
+  g.game->Render();
+  g.Device()->SetObserver(nullptr);
+  UseFrameShortcuts(true);
+  for (qm::Texture* t : recorder.pictures) {
+    const int w = t->StorageWidth(), h = t->StorageHeight();
+    std::vector<uint32_t> pixels(static_cast<size_t>(w) * h);
+    qm::LockedRect rect;
+    if (t->LockRect(0, &rect, qm::kLockReadOnly)) {
+      for (int y = 0; y < h; ++y)
+        std::memcpy(
+            pixels.data() + static_cast<size_t>(y) * w,
+            static_cast<const unsigned char*>(rect.bits) + static_cast<size_t>(y) * rect.pitch,
+            static_cast<size_t>(w) * 4);
+      t->UnlockRect(0);
     }
-    return glyphs;
+    texels.push_back(std::move(pixels));
+    sizes.push_back({w, h});
   }
-  // The puzzle stage with the most tasks once it has started.
-  int BusiestPuzzleStage() {
-    int best = game->FirstPlay, most = -1;
-    for (int n = 0; n < kNeededPuzzleStages; ++n) {
-      game->ChangeStage(game->FirstPlay + n);
-      game->Move();
-      if (game->Tasks->GetNumActiveTask() > most) {
-        most = game->Tasks->GetNumActiveTask();
-        best = game->FirstPlay + n;
-      }
-    }
-    return best;
-  }
-
-  // One frame as the device is asked to draw it with the frame's shortcuts off.
-  CFrameRecorder Record(std::vector<std::vector<uint32_t>>& texels,
-                        std::vector<std::pair<int, int>>& sizes) {
-    CFrameRecorder recorder(*game, Device());
-    UseFrameShortcuts(false);
-    Device()->SetObserver(&recorder);
-    game->Render();
-    Device()->SetObserver(nullptr);
-    UseFrameShortcuts(true);
-    for (qm::Texture* t : recorder.pictures) {
-      const int w = t->StorageWidth(), h = t->StorageHeight();
-      std::vector<uint32_t> pixels(static_cast<size_t>(w) * h);
-      qm::LockedRect rect;
-      if (t->LockRect(0, &rect, qm::kLockReadOnly)) {
-        for (int y = 0; y < h; ++y)
-          std::memcpy(
-              pixels.data() + static_cast<size_t>(y) * w,
-              static_cast<const unsigned char*>(rect.bits) + static_cast<size_t>(y) * rect.pitch,
-              static_cast<size_t>(w) * 4);
-        t->UnlockRect(0);
-      }
-      texels.push_back(std::move(pixels));
-      sizes.push_back({w, h});
-    }
-    return recorder;
-  }
-
-  CACTGame* game = nullptr;
-  int actionStage = 0;
-  int entered = 0;
-
- private:
-  std::ostringstream log_;
-  qm::ScopedMessageBoxHandler boxes_{
-      [](qm::Window*, const std::string&, const std::string&, qm::MessageBoxButtons) {
-        return qm::MessageBoxResult::Ok;
-      }};
-  qm::FakeClock clock_;
-  qm::FakeAudio audio_;
-  qm::FakeInput input_;
-};
+  return recorder;
+}
 
 CScreenGame& Game() {
-  static CScreenGame* game = new CScreenGame();
+  static CScreenGame* game = new CScreenGame(std::string(QM_GAME_DIR) + "/");
   return *game;
 }
 
 CBareProgram& Bare() {
   static CBareProgram* bare = new CBareProgram();
   return *bare;
-}
-
-enum class EScreen { Title, Select, Event, Puzzle, Action };
-
-// Enters the screen and lets it settle: fades done, the conversation line shown.
-bool EnterScreen(CScreenGame& g, EScreen screen, std::string& error) {
-  CACTGame& game = *g.game;
-  switch (screen) {
-    case EScreen::Title:
-      g.Enter(game.FirstTitle, 60);
-      break;
-    case EScreen::Select:
-      g.Enter(game.FirstSelect, 60);
-      break;
-    case EScreen::Event:
-      // Event 1 opens on a conversation, with no chapter card.
-      // Event 1 opens on a conversation, with no chapter card; its first line shows
-      // once no glyph has come for a while.
-      g.Enter(game.FirstEvent + 1, 1);
-      for (int i = 0, still = 0, shown = 0; i < 900 && still < 60; ++i, ++still) {
-        g.Frame();
-        if (g.GlyphsShown() != shown) shown = g.GlyphsShown(), still = 0;
-        if (shown == 0) still = 0;
-      }
-      if (g.GlyphsShown() == 0) error = "no conversation line showed";
-      break;
-    case EScreen::Puzzle:
-      g.Enter(g.BusiestPuzzleStage(), 60);
-      break;
-    case EScreen::Action:
-      g.Enter(g.actionStage, 30);
-      break;
-  }
-  if (game.CurrentStage != g.entered) error = "the screen left by itself";
-  return error.empty();
 }
 
 void BM_Screen(benchmark::State& state, EScreen screen) {
@@ -677,13 +561,13 @@ void BM_Screen(benchmark::State& state, EScreen screen) {
     return;
   }
   std::string error;
-  if (!EnterScreen(g, screen, error)) {
+  if (!g.Enter(screen, error)) {
     state.SkipWithError(error.c_str());
     return;
   }
   std::vector<std::vector<uint32_t>> texels;
   std::vector<std::pair<int, int>> sizes;
-  CFrameRecorder recorded = g.Record(texels, sizes);
+  CFrameRecorder recorded = Record(g, texels, sizes);
   bare.Load(recorded.ops, texels, sizes);
   const int tasks = g.game->Tasks->GetNumActiveTask();
 
@@ -698,9 +582,9 @@ void BM_Screen(benchmark::State& state, EScreen screen) {
     // The time shown is the game's, per frame.
     state.SetIterationTime((game.wall - wall) / 1e3 / kBlock);
     // The action stage's player may fall out of it in time.
-    if (g.game->CurrentStage != g.entered) {
+    if (!g.StillThere()) {
       state.PauseTiming();
-      EnterScreen(g, screen, error);
+      g.Enter(screen, error);
       state.ResumeTiming();
     }
   }

@@ -579,7 +579,7 @@ void BM_Screen(benchmark::State& state, EScreen screen) {
     bare.Enter();
     Measure(plain, kBlock, [&] { bare.Frame(); });
     frames += kBlock;
-    // The time shown is the game's, per frame.
+    // The time shown is the game's, per frame; each iteration is a block of each.
     state.SetIterationTime((game.wall - wall) / 1e3 / kBlock);
     // The action stage's player may fall out of it in time.
     if (!g.StillThere()) {
@@ -607,7 +607,7 @@ void BM_Screen(benchmark::State& state, EScreen screen) {
 #define QM_SCREEN(name, screen)              \
   BENCHMARK_CAPTURE(BM_Screen, name, screen) \
       ->UseManualTime()                      \
-      ->MinTime(2.0)                         \
+      ->Iterations(24)                       \
       ->Unit(benchmark::kMillisecond)
 QM_SCREEN(title, EScreen::Title);
 QM_SCREEN(select, EScreen::Select);

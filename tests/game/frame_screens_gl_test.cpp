@@ -116,9 +116,10 @@ TEST_F(RealScreensGl, ShortcutsDrawThePixelsOfThePlainWay) {
     const std::vector<uint32_t> plain = Render(false);
     ASSERT_EQ(fast.size(), 640u * 480u) << c.name;
     ASSERT_EQ(plain.size(), fast.size()) << c.name;
+    // The window, which the back buffer may be, shows no alpha and keeps none.
     int differ = 0;
     for (size_t i = 0; i < fast.size(); ++i) {
-      if (fast[i] == plain[i]) continue;
+      if (((fast[i] ^ plain[i]) & 0xFFFFFF) == 0) continue;
       if (differ++ < 5)
         ADD_FAILURE() << c.name << " at " << i % 640 << "," << i / 640 << std::hex << ": "
                       << fast[i] << " where the plain way gives " << plain[i];

@@ -16,6 +16,7 @@
 #include "game/screen.h"
 #include "game/stage.h"
 #include "platform/log.h"
+#include "platform/numbers.h"
 #include "puzzle/map_chip.h"
 #include "ui/background.h"
 #include "ui/menu.h"
@@ -65,7 +66,7 @@ void AdvanceTrail(CShadow* const (&trail)[2][5], const CMover& leader) {
 void StepTrails(CStageACT& stage) {
   const float t = g_game->TimeScale;
   // One step a tick at full speed, one per about 1 / t ticks in slow motion.
-  const int n = t > 0.0f ? TruncToInt(1.0 / t) : INT32_MAX;
+  const int n = t > 0.0f ? qm::TruncSaturating(1.0 / t) : INT32_MAX;
   if (n <= g_trailCounter) {
     g_trailCounter = 0;
     if (stage.Player) AdvanceTrail(stage.Shadow1, *stage.Player);
@@ -190,7 +191,8 @@ void CStageACT::Init() {
     qm::LogLine("action stage " + std::to_string(StageNo) + ": Player.bin has no record " +
                 std::to_string(PlayerRow));
   }
-  Player = new CPlayer(playerRecord, TruncToInt(StartTile.x), TruncToInt(StartTile.y));
+  Player =
+      new CPlayer(playerRecord, qm::TruncSaturating(StartTile.x), qm::TruncSaturating(StartTile.y));
   Boss = nullptr;
 
   ScoreLabel = new COrgText(112, 24, 8, 8, 8, "SCORE");

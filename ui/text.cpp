@@ -10,6 +10,7 @@
 #include "engine/task.h"
 #include "game/act_game.h"
 #include "platform/log.h"
+#include "platform/numbers.h"
 
 namespace {
 
@@ -188,10 +189,11 @@ void CText::CenterLines(int first) {
     int j = i + 1;
     while (j < kTextMaxGlyphs && Glyphs[j] && Glyphs[j]->Pos.y == Glyphs[j - 1]->Pos.y) ++j;
     const int n = j - i;
-    const int lastX = static_cast<int>(Glyphs[j - 1]->Pos.x);
-    const int lineWidth = (n + 1) * (lastX / n);
-    const int firstX = static_cast<int>(Glyphs[i]->Pos.x);
-    const int offset = kTextCenterX - (lineWidth / 2 + firstX);
+    // Positions come from event lines: wide enough that none of this overflows.
+    const int64_t lastX = qm::TruncSaturating(Glyphs[j - 1]->Pos.x);
+    const int64_t lineWidth = (n + 1) * (lastX / n);
+    const int64_t firstX = qm::TruncSaturating(Glyphs[i]->Pos.x);
+    const int64_t offset = kTextCenterX - (lineWidth / 2 + firstX);
     for (int k = i; k < j; ++k) {
       Glyphs[k]->SetPos(static_cast<float>(offset) + Glyphs[k]->Pos.x, Glyphs[k]->Pos.y);
     }

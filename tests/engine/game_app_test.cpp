@@ -5,6 +5,8 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 
 #include "fake_rig.h"
 #include "platform/clock.h"
@@ -106,6 +108,35 @@ TEST(CGameConstruction, FullScreenFromTheCommandLineSwitchesAfterTheWindowedStar
   EXPECT_EQ(rig.graphics.requests[1].backBufferHeight, 600);
   EXPECT_EQ(rig.graphics.requests[1].fullScreenRefreshRate, 75);
   EXPECT_TRUE(game.Fake()->fullScreen);
+}
+
+TEST(CGameConstruction, FullScreenFromTheSettingsAndTheCommandLine) {
+  const struct {
+    const char* what;
+    const char* config;  // the file's text; null: no file
+    std::vector<std::string> args;
+    bool full;
+  } cases[] = {
+      {"Full 1", "[Screen]\r\nFull=0100000001\r\n", {"q"}, true},
+      {"Full 0", "[Screen]\r\nFull=0000000000\r\n", {"q"}, false},
+      {"-f over Full 0", "[Screen]\r\nFull=0000000000\r\n", {"q", "-f"}, true},
+      {"no file", nullptr, {"q"}, false},
+      {"a value that is no struct", "[Screen]\r\nFull=1\r\n", {"q"}, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    char templ[] = "/tmp/qm-screen-XXXXXX";
+    const std::string dir = std::string(mkdtemp(templ)) + "/";
+    if (c.config) std::ofstream(dir + "config.ini", std::ios::binary) << c.config;
+    FakeRig rig;
+    CGameSetup setup = rig.Setup(c.args);
+    setup.exeDir = dir;
+    ProbeGame game(setup);
+    EXPECT_EQ(game.FullScreen != 0, c.full);
+    EXPECT_EQ(game.Graphics->IsFullScreen(), c.full);
+    EXPECT_TRUE(rig.graphics.requests.front().windowed) << "the device starts windowed";
+    std::filesystem::remove_all(dir);
+  }
 }
 
 TEST(CGameConstruction, NoWindowMeansNoDeviceAndARunThatReturns) {

@@ -264,8 +264,8 @@ void CACTGame::LoadKeyConfig(bool apply) {
   if (Input) ::LoadKeyConfig(static_cast<const CConfig&>(*this), *Input, apply);
 }
 
-void CACTGame::SaveKeyConfig() {
-  if (Input) ::SaveKeyConfig(static_cast<CConfig&>(*this), *Input);
+bool CACTGame::SaveKeyConfig() {
+  return Input && ::SaveKeyConfig(static_cast<CConfig&>(*this), *Input);
 }
 
 void CACTGame::ScriptPrint(qm::ScriptVM* /*vm*/, const char* format, ...) {

@@ -118,7 +118,9 @@ class CACTGame : private CReportLog,
   void ApplyMusicVolume();
   CInput* GetInput() const { return Input; }
   void LoadKeyConfig(bool apply);
-  void SaveKeyConfig();
+  // False, with the old file kept and the file and reason in the log, when the
+  // settings file cannot be read or written.
+  bool SaveKeyConfig();
 
   // Sound front end.
   CSoundEffect* LoadSE(const std::string& suffix);

@@ -164,9 +164,17 @@ bool CSaveRecords::LoadSaveData() {
   SSaveData progress, suspended;
   DecodeSaveData(bytes.data(), progress);
   DecodeSaveData(bytes.data() + kSaveDataSize, suspended);
-  if (!Plausible(progress, 0) || !Plausible(suspended, -1)) {
+  if (!Plausible(progress, 0)) {
     qm::LogLine(path + " is damaged: chapter or continues out of range");
     return false;
+  }
+  if (!Plausible(suspended, -1)) {
+    // The progress is still good: only the game to resume is lost.
+    qm::LogLine(path + ": the suspended game is damaged (chapter " +
+                std::to_string(suspended.Chapter) + ", continues " +
+                std::to_string(suspended.ContinuesLeft) + "); no game is suspended");
+    suspended.Chapter = -1;
+    if (suspended.ContinuesLeft < -1) suspended.ContinuesLeft = -1;
   }
   Progress = progress;
   Suspended = suspended;

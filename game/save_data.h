@@ -66,7 +66,8 @@ class CSaveRecords {
   bool SaveProgress(int chapter);
   bool WriteSaveData(const SSaveData& first, const SSaveData& second);
   // False, both records unchanged, when the file is missing, shorter than 176 bytes
-  // or holds a chapter or continues count no game can have.
+  // or its progress holds a chapter or continues count no game can have. A damaged
+  // suspended record reads as no game suspended (chapter -1), with a log line.
   bool LoadSaveData();
 
  private:

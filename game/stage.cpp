@@ -10,6 +10,13 @@ std::string CStage::NumberedName(const std::string& prefix, int number) {
   return prefix + std::to_string(number) + "_";
 }
 
+int StageInGroup(int first, int end, int offset, const char* group) {
+  if (offset >= 0 && offset < end - first) return first + offset;
+  qm::LogLine(std::string("story: there is no ") + group + " stage " + std::to_string(offset) +
+              "; going to the title screen instead");
+  return g_game ? g_game->FirstTitle : 0;
+}
+
 CStageACT::CStageACT(int stageNo) : StageNo(stageNo) { Name = "アクション"; }
 
 void CStageACT::BeginVisit() {

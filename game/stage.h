@@ -49,6 +49,11 @@ class CStage {
   static std::string NumberedName(const std::string& prefix, int number);
 };
 
+// Stage first + offset when the offset lies inside the group of the stages from first
+// up to end (not included); otherwise one log line and the title screen. The story's
+// routes go through it, so that short data never lands in the wrong group.
+int StageInGroup(int first, int end, int offset, const char* group);
+
 // A stage that holds a map. The movers it points to are tasks: the game's task list
 // owns them and destroys them all on every stage change. The placement records are
 // the stage's own.

@@ -73,8 +73,7 @@ std::string Cp932ToUtf8(const std::string& text) {
   std::string out;
   out.reserve(text.size() * 3 / 2);
   for (size_t i = 0; i < text.size();) {
-    unsigned char b = static_cast<unsigned char>(text[i]);
-    size_t len = (IsCp932LeadByte(b) && i + 1 < text.size()) ? 2 : 1;
+    const size_t len = Cp932CharLength(text, i);
     char32_t c[2];
     size_t count = 0;
     if (Convert(text.data() + i, len, c, 2, count) && count == 1) {

@@ -3,7 +3,9 @@
 // glyph lookup, and text handed to the operating system.
 #pragma once
 
+#include <cstddef>
 #include <string>
+#include <string_view>
 
 namespace qm {
 
@@ -17,6 +19,12 @@ std::string Cp932ToUtf8(const std::string& text);
 // Whether byte opens a double-byte character (0x81..0x9F, 0xE0..0xFC).
 inline bool IsCp932LeadByte(unsigned char byte) {
   return (byte >= 0x81 && byte <= 0x9F) || (byte >= 0xE0 && byte <= 0xFC);
+}
+
+// Bytes of the character that starts at text[at] (at inside text): 2 for a lead byte
+// with a byte after it, else 1. A trail byte may be any byte, "@" and "_" among them.
+inline size_t Cp932CharLength(std::string_view text, size_t at) {
+  return IsCp932LeadByte(static_cast<unsigned char>(text[at])) && at + 1 < text.size() ? 2 : 1;
 }
 
 }  // namespace qm

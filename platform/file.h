@@ -8,13 +8,16 @@
 namespace qm {
 
 // Reads a whole file, or no more than its first limit bytes. False (and out left
-// empty) when it cannot be opened or read; a folder is not a file.
+// empty) when it cannot be opened or read, with errno telling why; a folder is not a
+// file (EISDIR).
 bool ReadWholeFile(const std::string& path, std::vector<unsigned char>& out,
                    size_t limit = SIZE_MAX);
 
-// Writes data to a temporary file beside path, flushes it to disk, then renames it
-// over path. On any failure the temporary file is removed, the old file is left
-// whole, one line goes to the log and the result is false.
+// Writes data to a temporary file beside path (path + ".tmp-" + six letters), syncs
+// it to disk, renames it over path and syncs the folder. On any failure the temporary
+// file is removed, the old file is left whole, one line goes to the log and the
+// result is false. Temporaries of path left by a write that never finished (the
+// game was killed) are removed first; nothing else is touched.
 bool WriteFileAtomic(const std::string& path, const void* data, size_t size);
 inline bool WriteFileAtomic(const std::string& path, const std::string& data) {
   return WriteFileAtomic(path, data.data(), data.size());

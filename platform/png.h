@@ -9,7 +9,9 @@
 
 namespace qm {
 
-// False (and out left empty) for data that is not a whole, sane PNG.
+// False (out left empty, one log line) for data that is not a whole, sane PNG, for a
+// picture over 4096 pixels on a side, and for one that needs more decoder memory
+// than any picture of ours would.
 bool DecodePng(const void* data, size_t size, Image& out);
 
 // For tests and tools: the picture as a PNG with alpha.

@@ -115,7 +115,7 @@ bool ProfileFile::Load(const std::string& path) {
   if (stat(path.c_str(), &st) != 0 && (errno == ENOENT || errno == ENOTDIR)) return true;
   std::vector<unsigned char> bytes;
   if (!ReadWholeFile(path, bytes)) {
-    LogLine("cannot read " + path);
+    LogLine("cannot read " + path + ": " + std::strerror(errno));
     return false;
   }
   std::string line;

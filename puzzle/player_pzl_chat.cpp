@@ -8,7 +8,7 @@
 #include "engine/table.h"
 #include "game/act_game.h"
 #include "game/buttons.h"
-#include "game/record_values.h"
+#include "game/stage.h"
 #include "puzzle/player_pzl.h"
 #include "ui/chat.h"
 #include "ui/event_graphic.h"
@@ -62,8 +62,7 @@ void CPlayerPZL::ShowEventLine(int n) {
   if (EventLineInt(cells, kCellChoice) != 0) {
     ChoiceMenu = new CMenu(kChoiceX, kChoiceY, kChoiceItemHeight, kChoiceSpacing, kChoiceLayer, 1);
     if (ChoiceMenu) {
-      // Items cut byte by byte, as the game always has.
-      ChoiceMenu->AddItemList(1, 2, Split(record_values::At(cells, kCellText), "@"));
+      ChoiceMenu->AddItemList(1, 2, EventLineChoices(cells));
       // Every item locked: the driver decides for the menu.
       for (size_t i = 0; i < ChoiceMenu->Items.size(); ++i) {
         ChoiceMenu->Locked.push_back(static_cast<int>(i));
@@ -93,11 +92,12 @@ bool CPlayerPZL::UpdateConversation(const SKeyState& keys) {
       const int answer = ChoiceMenu->GetCursor();
       const int next = ChoiceRoute(g_game->CurrentStage - g_game->FirstEvent, answer);
       if (next >= 0) {
+        const int target = StageInGroup(g_game->FirstEvent, g_game->FirstSelect, next, "event");
         ChoiceMenu->Release();
         ChoiceMenu = nullptr;
         g_game->ReleaseAllFontTex();
         // Destroys every task, this player too: nothing of it may be touched after.
-        g_game->ChangeStage(g_game->FirstEvent + next);
+        g_game->ChangeStage(target);
         return true;
       }
     }

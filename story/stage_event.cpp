@@ -108,30 +108,16 @@ CMenu* CStageEvent::MakeQuestion(const char* message, int messageSize) {
   return menu;
 }
 
-namespace {
-
-int CheckedTarget(int first, int groupSize, int offset, const char* group) {
-  if (offset >= 0 && offset < groupSize) return first + offset;
-  qm::LogLine(std::string("story: there is no ") + group + " stage " + std::to_string(offset) +
-              "; going to the title screen instead");
-  return g_game->FirstTitle;
-}
-
-}  // namespace
-
 int CStageEvent::EventStage(int offset) {
-  return CheckedTarget(g_game->FirstEvent, g_game->FirstSelect - g_game->FirstEvent, offset,
-                       "event");
+  return StageInGroup(g_game->FirstEvent, g_game->FirstSelect, offset, "event");
 }
 
 int CStageEvent::SelectStage(int chapter) {
-  return CheckedTarget(g_game->FirstSelect, g_game->FirstPlay - g_game->FirstSelect, chapter,
-                       "chapter-select");
+  return StageInGroup(g_game->FirstSelect, g_game->FirstPlay, chapter, "chapter-select");
 }
 
 int CStageEvent::PuzzleStage(int offset) {
-  return CheckedTarget(g_game->FirstPlay, g_game->FirstResult - g_game->FirstPlay, offset,
-                       "puzzle");
+  return StageInGroup(g_game->FirstPlay, g_game->FirstResult, offset, "puzzle");
 }
 
 void CStageEvent::Init() {

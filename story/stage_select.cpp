@@ -4,6 +4,7 @@
 
 #include "game/act_game.h"
 #include "game/screen.h"
+#include "platform/log.h"
 #include "puzzle/player_pzl.h"
 #include "story/story_keys.h"
 #include "ui/background.h"
@@ -111,12 +112,36 @@ void CStageSelect::CloseConfirm(CMenu*& confirm) {
   ReleaseMenu(confirm);
 }
 
-bool CStageSelect::Answered(const SKeyState& keys, CMenu* confirm, bool& yes) {
+bool CStageSelect::Answered(const SKeyState& keys, CMenu* confirm, bool& yes, bool soundYes) {
   CACTGame* game = g_game;
   if (CursorPressed(keys)) game->PlaySE(game->SE8);
   if (!Pressed(keys, kButtonDecide)) return false;
   yes = confirm->GetCursor() == 0;
-  game->PlaySE(yes ? game->SE14 : game->SE6);
+  if (!yes) {
+    game->PlaySE(game->SE6);
+  } else if (soundYes) {
+    game->PlaySE(game->SE14);
+  }
+  return true;
+}
+
+bool CStageSelect::Save() {
+  CACTGame* game = g_game;
+  const int c = Chapter();
+  if (!Suspend) {
+    if (game->SaveProgress(c)) return true;
+    qm::LogLine("chapter select: the game could not be saved; it goes on unsaved");
+    return false;
+  }
+  // The suspended game goes second; the title screen's resume takes it from there.
+  SSaveData suspended = game->Progress;
+  suspended.ContinuesLeft = game->Continues;
+  suspended.Chapter = c;
+  if (!game->WriteSaveData(game->Suspended, suspended)) {
+    qm::LogLine("chapter select: the game could not be suspended; it stays in play");
+    return false;
+  }
+  game->Progress = suspended;
   return true;
 }
 
@@ -205,21 +230,25 @@ bool CStageSelect::Move(const SKeyState& keys) {
   }
 
   bool yes = false;
-  if (Paused && SaveConfirm && !SaveConfirm->Decided && Answered(keys, SaveConfirm, yes)) {
-    if (yes && Suspend) {
-      game->Progress.ContinuesLeft = game->Continues;
-      game->Progress.Chapter = c;
-      // The suspended game goes second; the title screen's resume takes it from there.
-      game->WriteSaveData(game->Suspended, game->Progress);
-      game->ChangeStage(game->FirstTitle);
-      game->StopBGM();
-      return true;
+  if (Paused && SaveConfirm && !SaveConfirm->Decided && Answered(keys, SaveConfirm, yes, false)) {
+    if (yes) {
+      // The write comes first: a failed one must neither sound like a save nor lose
+      // the game in play by leaving for the title.
+      if (!Save()) {
+        game->PlaySE(game->SE6);
+      } else {
+        game->PlaySE(game->SE14);
+        if (Suspend) {
+          game->ChangeStage(game->FirstTitle);
+          game->StopBGM();
+          return true;
+        }
+      }
     }
-    if (yes) game->SaveProgress(c);
     CloseConfirm(SaveConfirm);
   }
 
-  if (Paused && EntryConfirm && !EntryConfirm->Decided && Answered(keys, EntryConfirm, yes)) {
+  if (Paused && EntryConfirm && !EntryConfirm->Decided && Answered(keys, EntryConfirm, yes, true)) {
     if (yes && Cleared(3)) {
       if (!game->Progress.EventSeen[8]) {
         GoToStage(EventStage(8), kEventFade);
@@ -231,7 +260,7 @@ bool CStageSelect::Move(const SKeyState& keys) {
     CloseConfirm(EntryConfirm);
   }
 
-  if (Paused && BackConfirm && !BackConfirm->Decided && Answered(keys, BackConfirm, yes)) {
+  if (Paused && BackConfirm && !BackConfirm->Decided && Answered(keys, BackConfirm, yes, true)) {
     if (yes) {
       game->ResetChapterFlags(c);
       GoToStage(SelectStage(c - 1), kStageFade);

@@ -36,8 +36,12 @@ class CStageSelect : public CStageEvent {
   // Sets the pause flag and shows the question.
   void OpenConfirm(CMenu*& confirm, const char* message, int size);
   void CloseConfirm(CMenu*& confirm);
-  // Answers a confirmation on key 4: true when it was "はい". Plays the sounds.
-  bool Answered(const SKeyState& keys, CMenu* confirm, bool& yes);
+  // Whether key 4 answered the confirmation; yes when it was "はい". Plays the cursor
+  // and "いいえ" sounds, and the one of "はい" with soundYes.
+  bool Answered(const SKeyState& keys, CMenu* confirm, bool& yes, bool soundYes);
+  // Saves the progress, or with the suspend flag writes the game to resume; false,
+  // with a log line and the game in memory as it was, when the file is not written.
+  bool Save();
   void GoToNextChapter();
   // The progress so far becomes the game to come back to, with 30 continues.
   void MakeCheckpoint();

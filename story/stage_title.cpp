@@ -5,6 +5,7 @@
 #include "game/act_game.h"
 #include "game/color.h"
 #include "game/screen.h"
+#include "platform/log.h"
 #include "story/story_keys.h"
 #include "ui/background.h"
 #include "ui/menu.h"
@@ -99,7 +100,15 @@ bool CStageTitle::Move(const SKeyState& keys) {
   if (Pressed(keys, kButtonDecide) && TitleMenu) {
     game->PlaySE(game->SE6);
     const int item = TitleMenu->GetCursor();
-    if (item == kNewGame || item == kContinue || item == kResume) {
+    if (item == kResume && !TakeSuspendedGame()) {
+      // The game to resume stays in the file: the screen stays, its menu as it was.
+      TitleMenu->Release();
+      delete TitleMenu;
+      CreateMenu();
+      if (TitleMenu && std::find(TitleMenu->Disabled.begin(), TitleMenu->Disabled.end(), kResume) ==
+                           TitleMenu->Disabled.end())
+        TitleMenu->SetCursor(kResume);
+    } else if (item == kNewGame || item == kContinue || item == kResume) {
       chosen_ = item;
       Leaving = 1;
       if (Plate) {
@@ -148,19 +157,11 @@ void CStageTitle::StartChosenGame() {
     case kContinue:
       g_titleTarget = selectOf(game->Progress.Chapter);
       break;
-    case kResume: {
-      // Progress and the suspended game trade places; each keeps its continues.
-      const SSaveData progress = game->Progress;
-      CACTGame::CopySaveData(game->Suspended, game->Progress);
-      CACTGame::CopySaveData(progress, game->Suspended);
-      // The file then holds no suspended game: its second record has chapter -1.
-      SSaveData none = game->Suspended;
-      none.Chapter = -1;
-      game->WriteSaveData(game->Suspended, none);
+    case kResume:
+      // The records traded places when the game was chosen.
       game->Continues = game->Suspended.ContinuesLeft;
       g_titleTarget = selectOf(game->Progress.Chapter);
       break;
-    }
     default:
       break;
   }
@@ -168,4 +169,24 @@ void CStageTitle::StartChosenGame() {
   game->SetStage(g_titleTarget);
   game->StageRunning = 1;
   game->Start();
+}
+
+bool CStageTitle::TakeSuspendedGame() {
+  CACTGame* game = g_game;
+  // Progress and the suspended game trade places; each keeps its continues.
+  SSaveData progress = game->Progress;
+  SSaveData suspended = game->Suspended;
+  CACTGame::CopySaveData(game->Suspended, progress);
+  CACTGame::CopySaveData(game->Progress, suspended);
+  // The file then holds no suspended game: its second record has chapter -1.
+  SSaveData none = suspended;
+  none.Chapter = -1;
+  if (!game->WriteSaveData(suspended, none)) {
+    qm::LogLine(
+        "title: the suspended game could not be taken out of the save file; it waits there");
+    return false;
+  }
+  game->Progress = progress;
+  game->Suspended = suspended;
+  return true;
 }

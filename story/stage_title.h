@@ -58,10 +58,17 @@ class CStageTitle : public CStage {
   int32_t KeyMenuLayer = 10;
   // Frames since the visit began, or since a game was chosen.
   int32_t Counter = 0;
+  // Music and sound volumes as the options screen shows them: read from "config.ini"
+  // when the screen is built, then stepped by the keys.
+  int32_t ShownVolume[2] = {};
 
  private:
   // The chosen game, once the fade-out has run.
   void StartChosenGame();
+  // Resume: the records trade places and the file is rewritten without the suspended
+  // game. False, with a log line and records and file as they were, when the write
+  // fails.
+  bool TakeSuspendedGame();
   // False when the tick ends here.
   bool MoveOptions(const SKeyState& keys);
   bool MoveKeyConfig(const SKeyState& keys);

@@ -4,6 +4,7 @@
 
 #include "engine/input.h"
 #include "game/act_game.h"
+#include "platform/log.h"
 #include "story/stage_title.h"
 #include "story/story_keys.h"
 #include "ui/menu.h"
@@ -51,10 +52,10 @@ void CStageTitle::CreateOptionMenu() {
     // The volume rows change by key 0 and 3; key 4 must not freeze the menu there.
     OptionMenu->Lock(2, kRowMusic, kRowSound);
   }
-  MusicText = new CText(420, 256, 24, FormatPercent(game->GetConfigInt("Volume", "Music")).c_str(),
-                        0, 10, 2);
-  SoundText = new CText(420, 292, 24, FormatPercent(game->GetConfigInt("Volume", "Sound")).c_str(),
-                        0, 10, 2);
+  ShownVolume[kRowMusic] = game->GetConfigInt("Volume", VolumeKey(kRowMusic));
+  ShownVolume[kRowSound] = game->GetConfigInt("Volume", VolumeKey(kRowSound));
+  MusicText = new CText(420, 256, 24, FormatPercent(ShownVolume[kRowMusic]).c_str(), 0, 10, 2);
+  SoundText = new CText(420, 292, 24, FormatPercent(ShownVolume[kRowSound]).c_str(), 0, 10, 2);
 }
 
 void CStageTitle::ReleaseOptionScreen() {
@@ -66,10 +67,13 @@ void CStageTitle::ReleaseOptionScreen() {
 void CStageTitle::StepVolume(const SKeyState& keys, int row) {
   CACTGame* game = g_game;
   game->PlaySE(game->SE6);
-  int value = game->GetConfigInt("Volume", VolumeKey(row));
+  // From the value shown, not the file's: after a failed write the file still holds
+  // the old one, and the player's choice must not jump back to it.
+  int value = ShownVolume[row];
   if (Pressed(keys, KEY_RIGHT)) value += kVolumeStep;
   if (Pressed(keys, KEY_LEFT)) value -= kVolumeStep;
   value = std::clamp(value, 0, 100);
+  ShownVolume[row] = value;
 
   CText*& shown = row == kRowMusic ? MusicText : SoundText;
   // The new text takes the old one's place.
@@ -83,7 +87,11 @@ void CStageTitle::StepVolume(const SKeyState& keys, int row) {
   ReleaseText(shown);
   shown = new CText(x, y, size, FormatPercent(value).c_str(), 0, layer, 2);
 
-  game->SetConfigInt("Volume", VolumeKey(row), value);
+  if (!game->SetConfigInt("Volume", VolumeKey(row), value)) {
+    qm::LogLine(std::string("options: config.ini could not be written; the ") +
+                (row == kRowMusic ? "music" : "sound") + " volume " + std::to_string(value) +
+                " is not saved");
+  }
   if (row == kRowMusic) {
     game->SetBGMVolume(value / 100.0f);
   } else {

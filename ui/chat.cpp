@@ -7,6 +7,7 @@
 #include "engine/table.h"
 #include "game/buttons.h"
 #include "game/record_values.h"
+#include "platform/cp932.h"
 #include "platform/log.h"
 
 namespace {
@@ -41,6 +42,24 @@ int EventLineInt(const std::vector<std::string>& cells, int cell) {
 std::string EventLineText(const std::vector<std::string>& cells) {
   const std::string& text = record_values::At(cells, kCellText);
   return text == kEmptyLineText ? std::string() : text;
+}
+
+std::vector<std::string> EventLineChoices(const std::vector<std::string>& cells) {
+  const std::string& text = record_values::At(cells, kCellText);
+  std::vector<std::string> items;
+  std::string item;
+  for (size_t at = 0; at < text.size();) {
+    const size_t length = qm::Cp932CharLength(text, at);
+    if (length == 1 && text[at] == '@') {
+      if (!item.empty()) items.push_back(std::move(item));
+      item.clear();
+    } else {
+      item.append(text, at, length);
+    }
+    at += length;
+  }
+  if (!item.empty()) items.push_back(std::move(item));
+  return items;
 }
 
 CChatWindow::CChatWindow(float x, float y, int width, int height, int style) {

@@ -41,6 +41,9 @@ std::vector<std::string> SplitEventLine(const std::string& line);
 int EventLineInt(const std::vector<std::string>& cells, int cell);
 // Cell 0 as text: "ＮＬ" is the empty text.
 std::string EventLineText(const std::vector<std::string>& cells);
+// Cell 0 of a choice line as its items: cut at every "@" that is a character of its
+// own (not the trail byte of 　, ァ or 機), empty items dropped.
+std::vector<std::string> EventLineChoices(const std::vector<std::string>& cells);
 
 inline constexpr int kChatWindowTexture = 1;
 inline constexpr uint32_t kChatWindowColor = 0x80202020;

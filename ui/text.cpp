@@ -9,6 +9,7 @@
 #include "engine/graphics_device.h"
 #include "engine/task.h"
 #include "game/act_game.h"
+#include "platform/cp932.h"
 #include "platform/log.h"
 #include "platform/numbers.h"
 
@@ -16,6 +17,24 @@ namespace {
 
 // Never reset: ids come round again only after 65,536 layouts.
 uint32_t g_textGroupCounter = 0;
+constexpr uint32_t kTextGroupIds = 0x10000;
+// Live texts and glyphs of each group id.
+uint16_t g_groupHolders[kTextGroupIds] = {};
+
+bool GroupInUse(uint16_t id) {
+  return g_groupHolders[id] != 0 || (g_game && g_game->FontTexGroups.count(id) != 0);
+}
+
+// The counter's next id that nothing holds.
+uint16_t TakeTextGroup() {
+  for (uint32_t tries = 0; tries < kTextGroupIds; ++tries) {
+    const auto id = static_cast<uint16_t>(g_textGroupCounter & 0xFFFF);
+    ++g_textGroupCounter;
+    if (!GroupInUse(id)) return id;
+  }
+  qm::LogLine("text: every glyph group id is in use; a text shares one");
+  return static_cast<uint16_t>(g_textGroupCounter & 0xFFFF);
+}
 
 // Larger than any screen the game draws on; a size from bad data beyond it would
 // only make the rasteriser allocate without end.
@@ -32,8 +51,22 @@ int64_t FadeStepValue(int32_t frames, int32_t tick) {
 
 uint16_t PeekTextGroup() { return static_cast<uint16_t>(g_textGroupCounter & 0xFFFF); }
 
+void CTextGroupHold::Hold(uint16_t id) {
+  Drop();
+  id_ = id;
+  held_ = true;
+  ++g_groupHolders[id_];
+}
+
+void CTextGroupHold::Drop() {
+  if (!held_) return;
+  held_ = false;
+  --g_groupHolders[id_];
+}
+
 CEachText::CEachText(float x, float y, int width, int height, int layer, const char* character,
                      int fontKind, uint16_t groupId) {
+  group_.Hold(groupId);
   const int size = std::max(width, height);
   qm::Device* device = g_game && g_game->Graphics ? g_game->Graphics->GetDevice() : nullptr;
   if (size < 1 || size > kMaxGlyphTextureSize) {
@@ -111,8 +144,8 @@ CText::CText(int x, int y, int size, const std::string& text, uint8_t style, int
 void CText::Setup(int x, int y, int size, const std::string& text, uint8_t style, int layer,
                   int fontKind, int lineSpacing) {
   LineSpacing = lineSpacing;
-  TextGroup = static_cast<uint16_t>(g_textGroupCounter & 0xFFFF);
-  ++g_textGroupCounter;
+  TextGroup = TakeTextGroup();
+  group_.Hold(TextGroup);
   SetSize(0.0f, 0.0f);
   SetPos(static_cast<float>(x), static_cast<float>(y));
   Layer = layer;
@@ -156,7 +189,10 @@ void CText::Setup(int x, int y, int size, const std::string& text, uint8_t style
                   " characters; the rest is not shown");
       break;
     }
-    const int advance = pair && second == '_' ? size / 2 : size;
+    // "_" marks a half-width character only as a byte of its own, never as the trail
+    // byte of a double-byte one (ダ, ＼).
+    const bool halfWidth = pair && second == '_' && qm::Cp932CharLength(text, p) == 1;
+    const int advance = halfWidth ? size / 2 : size;
     // The unit's own bytes and a terminator, so the rasteriser reads nothing beyond.
     char unit[3] = {text[p], second, '\0'};
     auto* glyph = new CEachText(static_cast<float>(penX), static_cast<float>(penY), advance, size,
@@ -188,12 +224,10 @@ void CText::CenterLines(int first) {
   while (i >= 0 && i < kTextMaxGlyphs && Glyphs[i]) {
     int j = i + 1;
     while (j < kTextMaxGlyphs && Glyphs[j] && Glyphs[j]->Pos.y == Glyphs[j - 1]->Pos.y) ++j;
-    const int n = j - i;
-    // Positions come from event lines: wide enough that none of this overflows.
-    const int64_t lastX = qm::TruncSaturating(Glyphs[j - 1]->Pos.x);
-    const int64_t lineWidth = (n + 1) * (lastX / n);
-    const int64_t firstX = qm::TruncSaturating(Glyphs[i]->Pos.x);
-    const int64_t offset = kTextCenterX - (lineWidth / 2 + firstX);
+    // In 64 bits: an x from a table may be near the end of the int range.
+    const int64_t n = j - i;
+    const int64_t lineWidth = (n + 1) * (qm::TruncSaturating(Glyphs[j - 1]->Pos.x) / n);
+    const int64_t offset = kTextCenterX - (lineWidth / 2 + qm::TruncSaturating(Glyphs[i]->Pos.x));
     for (int k = i; k < j; ++k) {
       Glyphs[k]->SetPos(static_cast<float>(offset) + Glyphs[k]->Pos.x, Glyphs[k]->Pos.y);
     }

@@ -15,6 +15,23 @@
 
 class CFontTex;
 
+// Holds a glyph group id while a text or a glyph of that group lives, so that a new
+// layout never takes an id whose release would take another text's glyphs with it.
+class CTextGroupHold {
+ public:
+  CTextGroupHold() = default;
+  ~CTextGroupHold() { Drop(); }
+  CTextGroupHold(const CTextGroupHold&) = delete;
+  CTextGroupHold& operator=(const CTextGroupHold&) = delete;
+
+  void Hold(uint16_t id);
+  void Drop();
+
+ private:
+  uint16_t id_ = 0;
+  bool held_ = false;
+};
+
 // Glyphs laid out in the highlight ("@c").
 inline constexpr uint32_t kTextHighlightColor = 0xFFFF4040;
 // A text shows at most this many glyphs; the units after them are not laid out.
@@ -43,6 +60,9 @@ class CEachText : public CMover {
   uint8_t Style = 0;
   int32_t FadeFrames = 0;
   int32_t FadeTick = 0;
+
+ private:
+  CTextGroupHold group_;
 };
 QM_TASK_FITS(CEachText);
 
@@ -89,8 +109,10 @@ class CText : public CMover {
 
  private:
   int32_t Glyphs_ = 0;
+  CTextGroupHold group_;
 };
 QM_TASK_FITS(CText);
 
-// The group id the next layout takes (the low 16 bits of a counter that only grows).
+// The low 16 bits of the group counter, which only grows: the id the next layout
+// takes unless a live text or glyph, or the glyph cache, still holds it.
 uint16_t PeekTextGroup();

@@ -126,6 +126,31 @@ TEST(GameObject, ReadsSettingsAndMapsAtStart) {
   EXPECT_EQ(g.MapDefs[1]->TextureIndex, 2);
 }
 
+TEST(GameSettings, AKeyAssignmentThatCannotBeSavedSaysWhichFileAndWhy) {
+  HeadlessGame h;
+  CACTGame& g = h.Make();
+  const std::string path = h.dir.path + "config.ini";
+  g.GetInput()->SetKeySlot(0, 4 + 7);
+  ASSERT_TRUE(g.SaveKeyConfig());
+  EXPECT_EQ(ReadConfigValue(path, "Key", "Destruction"), 7);
+  const std::string saved = ReadFileText(path);
+
+  g.GetInput()->SetKeySlot(0, 4 + 2);
+  {
+    qm::LogCapture log;
+    FileSizeLimit limit(8);
+    EXPECT_FALSE(g.SaveKeyConfig());
+    EXPECT_THAT(log.Text(), HasSubstr("cannot write " + path + ": File too large"));
+  }
+  EXPECT_EQ(ReadFileText(path), saved);
+
+  std::filesystem::remove(path);
+  std::filesystem::create_directory(path);
+  qm::LogCapture log;
+  EXPECT_FALSE(g.SaveKeyConfig());
+  EXPECT_THAT(log.Text(), HasSubstr("cannot read " + path + ": Is a directory"));
+}
+
 TEST(GameReport, StartsWithTheBuildStampAndTakesTheLogUntilTheEnd) {
   qm::LogCapture before;
   HeadlessGame h;
@@ -154,13 +179,55 @@ TEST(GameReport, StartsWithTheBuildStampAndTakesTheLogUntilTheEnd) {
   EXPECT_THAT(ReadFileText(h.ReportPath()), Not(HasSubstr("after the game")));
 }
 
-TEST(GameReport, AReportThatCannotBeMadeLeavesTheLogAlone) {
-  qm::LogCapture log;
+int CountOf(const std::string& text, const std::string& part) {
+  int n = 0;
+  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+  return n;
+}
+
+// The log cannot tell that its own file failed, so standard error does, once.
+TEST(GameReport, AReportThatCannotBeMadeOrWrittenIsToldOnceOnStandardError) {
+  struct Case {
+    const char* name;
+    std::string path;
+    std::string told;
+  };
   HeadlessGame h;
-  h.game = std::make_unique<CACTGame>(h.Setup(), h.dir.path + "no/such/folder/report.txt");
-  qm::LogLine("still here");
-  EXPECT_THAT(log.Text(), HasSubstr("cannot be created"));
-  EXPECT_THAT(log.Text(), HasSubstr("still here"));
+  const Case cases[] = {
+      {"no folder", h.dir.path + "no/such/folder/report.txt",
+       "cannot create the log file " + h.dir.path +
+           "no/such/folder/report.txt: No such file or directory"},
+      {"a folder in its place", h.dir.path + "data",
+       "cannot create the log file " + h.dir.path + "data: Is a directory"},
+      {"a full disk", "/dev/full", "cannot write the log file /dev/full: No space left on device"},
+  };
+  for (const Case& c : cases) {
+    qm::LogCapture log;
+    testing::internal::CaptureStderr();
+    h.game = std::make_unique<CACTGame>(h.Setup(), c.path);
+    for (int i = 0; i < 3; ++i) qm::LogLine("still here");
+    h.game.reset();
+    const std::string told = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(CountOf(told, "log file"), 1) << c.name << ": " << told;
+    EXPECT_THAT(told, HasSubstr(c.told)) << c.name;
+    // The log stays where it was.
+    EXPECT_EQ(CountOf(log.Text(), "still here"), 3) << c.name;
+  }
+}
+
+TEST(GameReport, ADiskThatFillsDuringTheRunIsToldOnce) {
+  HeadlessGame h;
+  h.Make();
+  const std::string before = ReadFileText(h.ReportPath());
+  testing::internal::CaptureStderr();
+  {
+    FileSizeLimit limit(before.size() + 100);
+    for (int i = 0; i < 20; ++i) qm::LogLine(std::string(40, 'a' + i));
+  }
+  h.game.reset();
+  const std::string told = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(told, "cannot write the log file " + h.ReportPath() + ": File too large\n");
+  EXPECT_THAT(ReadFileText(h.ReportPath()), HasSubstr(std::string(40, 'a')));
 }
 
 TEST(GameScript, PrintFormatsLikePrintfWhateverTheLength) {

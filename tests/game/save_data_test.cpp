@@ -71,11 +71,12 @@ TEST_F(SaveDataTest, FileHoldsBothRecordsLittleEndian) {
   EXPECT_TRUE(SameRecord(loaded.Suspended, saves.Suspended));
 }
 
-TEST_F(SaveDataTest, ShortOrDamagedFilesLoadNothing) {
+TEST_F(SaveDataTest, ShortOrDamagedFilesLoadNothingButADamagedSuspendedGameOnlyEndsIt) {
   std::vector<unsigned char> good(176, 0);
   for (int i = 88; i < 92; ++i) good[i] = 0xFF;    // suspended: none
   for (int i = 172; i < 176; ++i) good[i] = 0xFF;  // unlimited continues
   for (int i = 84; i < 88; ++i) good[i] = 0xFF;
+  good[52] = 1;  // an event seen in the progress, which must survive a bad suspended record
 
   const struct {
     const char* what;
@@ -83,17 +84,21 @@ TEST_F(SaveDataTest, ShortOrDamagedFilesLoadNothing) {
     size_t offset;
     int32_t value;
     bool loads;
+    int32_t suspendedChapter;  // after a load
+    bool logged;
   } cases[] = {
-      {"whole", 176, 0, 0, true},
-      {"longer", 200, 0, 8, true},
-      {"empty", 0, 0, 0, false},
-      {"one byte short", 175, 0, 0, false},
-      {"progress chapter 9", 176, 0, 9, false},
-      {"progress chapter -1", 176, 0, -1, false},
-      {"suspended chapter 8", 176, 88, 8, true},
-      {"suspended chapter -2", 176, 88, -2, false},
-      {"continues -2", 176, 84, -2, false},
-      {"suspended continues -2", 176, 172, -2, false},
+      {"whole", 176, 0, 0, true, -1, false},
+      {"longer", 200, 0, 8, true, -1, false},
+      {"empty", 0, 0, 0, false, 0, true},
+      {"one byte short", 175, 0, 0, false, 0, true},
+      {"progress chapter 9", 176, 0, 9, false, 0, true},
+      {"progress chapter -1", 176, 0, -1, false, 0, true},
+      {"continues -2", 176, 84, -2, false, 0, true},
+      {"suspended chapter 8", 176, 88, 8, true, 8, false},
+      {"suspended chapter -2", 176, 88, -2, true, -1, true},
+      {"suspended chapter 9", 176, 88, 9, true, -1, true},
+      {"suspended chapter 2000000000", 176, 88, 2000000000, true, -1, true},
+      {"suspended continues -2", 176, 172, -2, true, -1, true},
   };
   for (const auto& c : cases) {
     std::vector<unsigned char> bytes = good;
@@ -107,11 +112,15 @@ TEST_F(SaveDataTest, ShortOrDamagedFilesLoadNothing) {
     const SSaveData progressBefore = records.Progress, suspendedBefore = records.Suspended;
     qm::LogCapture log;
     EXPECT_EQ(records.LoadSaveData(), c.loads) << c.what;
+    EXPECT_EQ(log.Text().find("damaged") != std::string::npos, c.logged) << c.what;
     if (!c.loads) {
       EXPECT_TRUE(SameRecord(records.Progress, progressBefore)) << c.what;
       EXPECT_TRUE(SameRecord(records.Suspended, suspendedBefore)) << c.what;
-      EXPECT_NE(log.Text().find("damaged"), std::string::npos) << c.what;
+      continue;
     }
+    EXPECT_EQ(records.Progress.EventSeen[0], 1) << c.what;
+    EXPECT_EQ(records.Suspended.Chapter, c.suspendedChapter) << c.what;
+    EXPECT_GE(records.Suspended.ContinuesLeft, -1) << c.what;
   }
 
   std::filesystem::remove(SavePath());

@@ -1,9 +1,13 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
+#include <set>
 
 #include "platform/file.h"
 #include "platform/log.h"
@@ -79,6 +83,76 @@ TEST(AtomicWrite, ReplacesWholeFileAndKeepsOldOnFailure) {
   EXPECT_NE(log.Text().find("cannot write"), std::string::npos);
   ASSERT_TRUE(qm::ReadWholeFile(path, data));
   EXPECT_EQ(std::string(data.begin(), data.end()), "second");
+}
+
+std::set<std::string> Names(const std::string& dir) {
+  std::set<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(dir))
+    names.insert(entry.path().filename().string());
+  return names;
+}
+
+std::string ReadText(const std::string& path) {
+  std::vector<unsigned char> data;
+  EXPECT_TRUE(qm::ReadWholeFile(path, data)) << path;
+  return std::string(data.begin(), data.end());
+}
+
+TEST(AtomicWrite, LeavesOnlyTheWholeFileBehind) {
+  std::string dir = MakeTempDir();
+  const std::string big(300000, 'b');
+  ASSERT_TRUE(qm::WriteFileAtomic(dir + "save.dat", std::string("first")));
+  ASSERT_TRUE(qm::WriteFileAtomic(dir + "save.dat", big));
+  EXPECT_EQ(ReadText(dir + "save.dat"), big);
+  // A name that is a folder: the rename fails and its temporary goes too.
+  mkdir((dir + "config.ini").c_str(), 0755);
+  qm::LogCapture log;
+  EXPECT_FALSE(qm::WriteFileAtomic(dir + "config.ini", std::string("x")));
+  EXPECT_NE(log.Text().find("cannot write " + dir + "config.ini"), std::string::npos);
+  EXPECT_EQ(Names(dir), (std::set<std::string>{"save.dat", "config.ini"}));
+  std::filesystem::remove_all(dir);
+}
+
+TEST(AtomicWrite, RemovesOnlyItsOwnStaleTemporaries) {
+  std::string dir = MakeTempDir();
+  mkdir((dir + "sub").c_str(), 0755);
+  auto put = [](const std::string& path) { std::ofstream(path) << "torn"; };
+  put(dir + "save.dat");
+  put(dir + "save.dat.tmp-a1B2c3");  // a write killed before its rename
+  put(dir + "save.dat.tmp-ZZZZZZ");
+  const std::set<std::string> lookAlikes = {
+      "save.dat.tmp-a1B2c",  "save.dat.tmp-a1B2c3d", "save.dat.tmp-a1B2-3",  "save.dat.tmpXa1B2c3",
+      "Save.dat.tmp-a1B2c3", "xsave.dat.tmp-a1B2c3", "other.dat.tmp-a1B2c3", "save.da.tmp-a1B2c3"};
+  for (const std::string& name : lookAlikes) put(dir + name);
+  put(dir + "sub/save.dat.tmp-a1B2c3");
+  put(dir + "victim");
+  symlink((dir + "victim").c_str(), (dir + "save.dat.tmp-Link00").c_str());
+  mkdir((dir + "save.dat.tmp-Folder").c_str(), 0755);
+  // Another writer's temporary, still locked: in use, not stale.
+  put(dir + "save.dat.tmp-InUse0");
+  int live = open((dir + "save.dat.tmp-InUse0").c_str(), O_RDONLY);
+  ASSERT_GE(live, 0);
+  ASSERT_EQ(flock(live, LOCK_EX | LOCK_NB), 0);
+
+  qm::LogCapture log;
+  ASSERT_TRUE(qm::WriteFileAtomic(dir + "save.dat", std::string("new")));
+  close(live);
+  EXPECT_EQ(ReadText(dir + "save.dat"), "new");
+  std::set<std::string> expected = lookAlikes;
+  expected.insert({"save.dat", "sub", "victim", "save.dat.tmp-Link00", "save.dat.tmp-Folder",
+                   "save.dat.tmp-InUse0"});
+  EXPECT_EQ(Names(dir), expected);
+  EXPECT_EQ(ReadText(dir + "victim"), "torn");
+  EXPECT_EQ(Names(dir + "sub"), std::set<std::string>{"save.dat.tmp-a1B2c3"});
+  EXPECT_NE(log.Text().find("save.dat.tmp-a1B2c3"), std::string::npos) << log.Text();
+
+  // A bare name works in the current folder.
+  const std::string here = std::filesystem::current_path();
+  ASSERT_EQ(chdir((dir + "sub").c_str()), 0);
+  EXPECT_TRUE(qm::WriteFileAtomic("save.dat", std::string("here")));
+  EXPECT_EQ(Names(dir + "sub"), std::set<std::string>{"save.dat"});
+  ASSERT_EQ(chdir(here.c_str()), 0);
+  std::filesystem::remove_all(dir);
 }
 
 TEST(AtomicWrite, ReadingAFolderFails) {

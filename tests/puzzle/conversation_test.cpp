@@ -42,6 +42,7 @@ class ConversationTest : public ::testing::Test {
       g.Stages.push_back(stage);
     }
     g.FirstEvent = kFirstEvent;
+    g.FirstSelect = kFirstEvent + 28;
     EnterEvent(0);
   }
   void TearDown() override {

@@ -3,6 +3,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "game/screen.h"
 #include "platform/log.h"
 #include "puzzle/player_pzl.h"
@@ -181,6 +183,58 @@ TEST_F(Event, AChoiceOfEvent19LeadsToEvent22WhichSettlesEvent17Too) {
   EXPECT_EQ(s.G().CurrentStage, s.G().FirstEvent + 23);
   EXPECT_EQ(s.G().Progress.EventSeen[22], 1);
   EXPECT_EQ(s.G().Progress.EventSeen[17], 1);
+}
+
+TEST_F(Event, ChoiceItemsAreCutOnCharactersAndRouteByTheirPlace) {
+  // 機 (8B 40), 　 (81 40), ① (87 40), ァ (83 40): trail bytes of "@", no cut.
+  const struct {
+    int event;
+    const char* items;
+    std::vector<int> glyphs;  // per item
+    int answer;
+    int clearedInChapters0To6;
+    int next;
+  } cases[] = {
+      {17, "機械@いいえ", {2, 3}, 1, 0, 18},
+      {19, "①　進む@ァ@法察@院宗", {4, 1, 2, 2}, 3, 0, 20},
+      // The thirty marks count chapters 0 to 6 only: all of chapters 7 and 8 add none.
+      {19, "①　進む@ァ@法察@院宗", {4, 1, 2, 2}, 0, 29, 21},
+      {19, "①　進む@ァ@法察@院宗", {4, 1, 2, 2}, 0, 30, 22},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.event) + " " + std::to_string(c.answer));
+    StoryGame game;
+    game.WriteEvent(c.event, {EventLine(c.items, 0, true)});
+    game.Make();
+    SSaveData& progress = game.G().Progress;
+    for (int mark = 0; mark < c.clearedInChapters0To6; ++mark) progress.Cleared[mark] = 1;
+    ClearChapters(progress, 7, 8);
+    game.Enter(game.G().FirstEvent + c.event);
+    CMenu* menu = game.Current<CStageEvent>()->Actor()->ChoiceMenu;
+    ASSERT_NE(menu, nullptr);
+    std::vector<int> glyphs;
+    for (const CText* item : menu->Items) glyphs.push_back(item->GlyphCount());
+    EXPECT_EQ(glyphs, c.glyphs);
+    game.Ticks(10);
+    menu->SetCursor(c.answer);
+    game.Tick({KEY_Z});
+    EXPECT_EQ(game.G().CurrentStage, game.G().FirstEvent + c.next);
+  }
+}
+
+TEST_F(Event, AChoiceLeadingPastTheEventStagesGoesToTheTitleWithALogLine) {
+  // Events 19 to 27 missing: the answer's event 21 would be a chapter select.
+  for (int n = 19; n < kNeededEventStages; ++n)
+    std::filesystem::remove(s.h.dir.path + "script/EventStagePZL" + std::to_string(n) + ".bin");
+  s.WriteEvent(17, {EventLine("はい@いいえ", 0, true)});
+  CStageEvent& event = Enter(17);
+  ASSERT_EQ(s.G().FirstSelect - s.G().FirstEvent, 19);
+  ASSERT_NE(event.Actor()->ChoiceMenu, nullptr);
+  s.Ticks(10);
+  qm::LogCapture log;
+  s.Tick({KEY_Z});  // "はい": event 21
+  EXPECT_EQ(s.G().CurrentStage, s.G().FirstTitle);
+  EXPECT_NE(log.Text().find("no event stage 21"), std::string::npos) << log.Text();
 }
 
 TEST_F(Event, AnEventWhoseChoiceNeverCameGoesToTheTitleWithALogLine) {

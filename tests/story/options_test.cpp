@@ -3,8 +3,10 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <memory>
 
+#include "platform/log.h"
 #include "platform/profile.h"
 #include "story/stage_title.h"
 #include "tests/story/story_fixture.h"
@@ -112,6 +114,27 @@ TEST(Options, MusicVolumeStepsByTenWithinZeroToHundredWrittenAtEveryStep) {
       EXPECT_EQ(title.MusicText->Pos.x, 420.0f);
     }
   }
+}
+
+TEST(Options, AFailedWriteKeepsTheVolumeThePlayerChose) {
+  StoryGame s;
+  s.h.Write("config.ini", VolumeFile(70, 70));
+  CStageTitle& title = OpenOptions(s);
+  // "config.ini" can no longer be replaced, not even by root: its name is a folder.
+  std::filesystem::remove(s.h.dir.path + "config.ini");
+  std::filesystem::create_directories(s.h.dir.path + "config.ini");
+  qm::LogCapture log;
+  std::vector<int> shown;
+  for (int step = 0; step < 3; ++step) {
+    s.Tick({KEY_LEFT});
+    s.Ticks(2);
+    shown.push_back(title.ShownVolume[0]);
+    ASSERT_NE(title.MusicText, nullptr);
+    EXPECT_EQ(title.MusicText->GlyphCount(), 3);
+  }
+  EXPECT_EQ(shown, (std::vector<int>{60, 50, 40}));
+  EXPECT_NE(log.Text().find("the music volume 40 is not saved"), std::string::npos) << log.Text();
+  EXPECT_TRUE(std::filesystem::is_directory(s.h.dir.path + "config.ini"));
 }
 
 TEST(Options, SoundVolumeStepPlaysTheSampleAtTheNewVolume) {

@@ -3,6 +3,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
+#include "platform/log.h"
 #include "puzzle/player_pzl.h"
 #include "puzzle/stage_pzl.h"
 #include "story/stage_select.h"
@@ -184,27 +187,77 @@ TEST_F(Select, EnteringChapterFourAsksFirstAndMakesACheckpoint) {
   EXPECT_EQ(s.G().CurrentStage, s.G().FirstEvent + 8);
 }
 
-TEST_F(Select, GoingBackFromAnUnclearedChapterFourClearsItsMarksOnYesOnly) {
-  s.G().Progress.Cleared[20] = 1;
-  s.G().Progress.Cleared[21] = 1;
-  s.G().Continues = 9;
-  CStageSelect& select = Enter(4);
-  Choose(select, 6);
-  ASSERT_NE(select.BackConfirm, nullptr);
-  Answer(false);
-  EXPECT_EQ(select.BackConfirm, nullptr);
-  EXPECT_EQ(s.G().Progress.Cleared[20], 1);
+TEST_F(Select, GoingBackFromAnUnclearedChapterFourOrSevenClearsItsMarksOnYesOnly) {
+  for (int chapter : {4, 7}) {
+    SCOPED_TRACE(chapter);
+    const int first = chapter * kStagesPerChapter;
+    CACTGame::InitSaveData(s.G().Progress);
+    s.G().Progress.Cleared[first] = 1;
+    s.G().Progress.Cleared[first + 1] = 1;
+    s.G().Continues = 9;
+    CStageSelect& select = Enter(chapter);
+    Choose(select, 6);
+    ASSERT_NE(select.BackConfirm, nullptr);
+    Answer(false);
+    EXPECT_EQ(select.BackConfirm, nullptr);
+    EXPECT_EQ(s.G().Progress.Cleared[first], 1);
 
-  s.Ticks(2);
-  s.Tick({KEY_Z});
-  s.Ticks(2);
-  ASSERT_NE(select.BackConfirm, nullptr);
-  Answer(true);
-  EXPECT_EQ(s.G().Progress.Cleared[20], 0);
-  EXPECT_EQ(s.G().Progress.Cleared[21], 0);
-  EXPECT_EQ(s.G().Continues, 9);
-  EXPECT_EQ(UntilStageChanges(), 15);
-  EXPECT_EQ(s.G().CurrentStage, s.G().FirstSelect + 3);
+    s.Ticks(2);
+    s.Tick({KEY_Z});
+    s.Ticks(2);
+    ASSERT_NE(select.BackConfirm, nullptr);
+    Answer(true);
+    EXPECT_EQ(s.G().Progress.Cleared[first], 0);
+    EXPECT_EQ(s.G().Progress.Cleared[first + 1], 0);
+    EXPECT_EQ(s.G().Continues, 9);
+    EXPECT_EQ(UntilStageChanges(), 15);
+    EXPECT_EQ(s.G().CurrentStage, s.G().FirstSelect + chapter - 1);
+  }
+}
+
+TEST_F(Select, AFailedSaveOrSuspendSoundsNoSuccessAndKeepsTheGameOnTheScreen) {
+  // The save file's name is a folder: no write can replace it, not even as root.
+  const std::string savePath = s.h.dir.path + "data/SaveData.dat";
+  for (int chapter : {2, 4}) {
+    SCOPED_TRACE(chapter);
+    std::filesystem::create_directories(savePath);
+    ClearChapters(s.G().Progress, 0, 3);
+    s.G().Progress.ContinuesLeft = -1;
+    s.G().Continues = 12;
+    const SSaveData progress = s.G().Progress, suspended = s.G().Suspended;
+    CStageSelect& select = Enter(chapter);
+    ASSERT_EQ(select.Suspend, chapter == 4);
+    Choose(select, 5);
+    s.ClearSounds();
+    qm::LogCapture log;
+    Answer(true);
+    EXPECT_EQ(s.Plays(14), 0);
+    EXPECT_EQ(s.Plays(6), 1);
+    EXPECT_NE(log.Text().find(chapter == 4 ? "could not be suspended" : "could not be saved"),
+              std::string::npos)
+        << log.Text();
+    EXPECT_EQ(select.SaveConfirm, nullptr);
+    EXPECT_EQ(select.Paused, 0);
+    EXPECT_TRUE(std::filesystem::is_directory(savePath));
+    s.Ticks(2);
+    EXPECT_EQ(s.G().CurrentStage, s.G().FirstSelect + chapter);
+    EXPECT_EQ(s.G().Continues, 12);
+    EXPECT_EQ(s.G().Progress.ContinuesLeft, progress.ContinuesLeft);
+    EXPECT_EQ(s.G().Suspended.Chapter, suspended.Chapter);
+
+    // The player tries again once the file can be written.
+    std::filesystem::remove(savePath);
+    s.Tick({KEY_Z});
+    s.Ticks(2);
+    ASSERT_NE(select.SaveConfirm, nullptr);
+    s.ClearSounds();
+    Answer(true);
+    EXPECT_EQ(s.Plays(14), 1);
+    EXPECT_EQ(FileRecord(chapter == 4 ? 1 : 0).Chapter, chapter);
+    s.Ticks(2);
+    EXPECT_EQ(s.G().CurrentStage, chapter == 4 ? s.G().FirstTitle : s.G().FirstSelect + chapter);
+    std::filesystem::remove(savePath);
+  }
 }
 
 TEST_F(Select, OnceChapterFourIsClearedItSavesAndGoesBackWithoutAsking) {

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <initializer_list>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,7 @@
 #include "story/stage_list.h"
 #include "tests/game/game_fixture.h"
 #include "tests/puzzle/puzzle_fixture.h"
+#include "ui/text.h"
 
 // One event line: a text at (32, 352) revealed a glyph per tick, waiting for key 4
 // (autoAdvance 0) or advancing by itself; choice makes it a choice menu of the
@@ -88,10 +90,54 @@ class StoryGame {
     return -1;
   }
 
+  // The texts laid out since MarkGlyphs, in the order they were made, as the glyph
+  // layer was asked to draw them: the CP932 bytes of each glyph's character, "@n"
+  // where a glyph starts a new line. Needs h.glyphs.NoFont off before Make.
+  void MarkGlyphs() { h.glyphs.Codes.clear(); }
+  std::vector<std::string> DrawnTexts() const;
+
   // The table reader's echo while the game starts stays out of the test output.
   qm::LogCapture quiet;
   HeadlessGame h;
 };
+
+inline std::vector<std::string> StoryGame::DrawnTexts() const {
+  std::vector<CMover*> tasks;
+  std::vector<const CEachText*> glyphs;
+  CTaskIterator it(h.game->Tasks);
+  while (it.HasNext()) {
+    auto* mover = static_cast<CMover*>(it.Next());
+    tasks.push_back(mover);
+    if (auto* glyph = dynamic_cast<const CEachText*>(mover)) glyphs.push_back(glyph);
+  }
+  // Each glyph asks for its character once, when it is made; the newest glyphs are the
+  // last of the task list.
+  const std::vector<unsigned>& codes = h.glyphs.Codes;
+  if (glyphs.size() < codes.size()) {
+    ADD_FAILURE() << codes.size() << " glyphs made, " << glyphs.size() << " left to read";
+    return {};
+  }
+  std::map<const CEachText*, unsigned> codeOf;
+  const size_t first = glyphs.size() - codes.size();
+  for (size_t i = 0; i < codes.size(); ++i) codeOf[glyphs[first + i]] = codes[i];
+
+  std::vector<std::string> texts;
+  for (CMover* mover : tasks) {
+    const auto* text = dynamic_cast<const CText*>(mover);
+    if (!text || text->GlyphCount() == 0 || !codeOf.count(text->Glyphs[0])) continue;
+    std::string bytes;
+    for (int k = 0; k < text->GlyphCount(); ++k) {
+      const CEachText* glyph = text->Glyphs[k];
+      if (!glyph || !codeOf.count(glyph)) continue;
+      if (k > 0 && glyph->Pos.y != text->Glyphs[k - 1]->Pos.y) bytes += "@n";
+      const unsigned code = codeOf[glyph];
+      if (code > 0xFF) bytes += static_cast<char>(code >> 8);
+      bytes += static_cast<char>(code & 0xFF);
+    }
+    texts.push_back(bytes);
+  }
+  return texts;
+}
 
 inline int AlphaOf(const CMover* m) { return static_cast<int>(m->Color.ToARGB() >> 24); }
 

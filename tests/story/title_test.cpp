@@ -2,9 +2,11 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "platform/log.h"
 #include "story/stage_event.h"
 #include "story/stage_select.h"
 #include "story/stage_title.h"
+#include "tests/game/temp_files.h"
 #include "tests/story/story_fixture.h"
 #include "ui/menu.h"
 #include "ui/text.h"
@@ -128,6 +130,76 @@ TEST_F(Title, ResumeSwapsTheRecordsRewritesTheFileAndTakesTheStoredContinues) {
   EXPECT_THAT(title.TitleMenu->Disabled, ElementsAre(2));
   Choose(1);
   EXPECT_EQ(s.G().CurrentStage, s.G().FirstSelect + 3);
+}
+
+TEST_F(Title, ADamagedSaveFileOffersOnlyWhatItStillHolds) {
+  const struct {
+    const char* what;
+    int progressChapter, suspendedChapter;
+    size_t size;
+    std::vector<int> disabled;
+    const char* logged;
+  } cases[] = {
+      {"whole", 3, 4, kSaveFileSize, {}, ""},
+      {"short", 3, 4, 100, {1, 2}, "damaged"},
+      {"progress out of range", 12, 4, kSaveFileSize, {1, 2}, "damaged"},
+      {"suspended out of range", 3, 12, kSaveFileSize, {2}, "suspended game is damaged"},
+      {"suspended below -1", 3, -7, kSaveFileSize, {2}, "suspended game is damaged"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    StoryGame game;
+    game.WriteSave(SaveWith(c.progressChapter, {0}), SaveWith(c.suspendedChapter, {1}));
+    std::string bytes = game.SaveFile();
+    bytes.resize(c.size);
+    game.h.Write("data/SaveData.dat", bytes);
+    game.Make();
+    qm::LogCapture log;
+    game.Enter(game.G().FirstTitle);
+    EXPECT_EQ(game.Current<CStageTitle>()->TitleMenu->Disabled, c.disabled);
+    EXPECT_NE(log.Text().find(c.logged), std::string::npos) << log.Text();
+    if (c.disabled.size() == 1) {
+      // Continue still leads to the saved chapter.
+      game.Ticks(9);
+      game.Tap(KEY_DOWN);
+      game.Tick({KEY_Z});
+      game.Ticks(32);
+      EXPECT_EQ(game.G().CurrentStage, game.G().FirstSelect + c.progressChapter);
+    }
+  }
+}
+
+TEST_F(Title, AFailedRewriteOnResumeKeepsTheSuspendedGameAndTheScreen) {
+  SSaveData progress = SaveWith(3, {0, 1, 2});
+  SSaveData suspended = SaveWith(4, {0, 1, 2, 20});
+  suspended.ContinuesLeft = 17;
+  s.WriteSave(progress, suspended);
+  const std::string before = s.SaveFile();
+  CStageTitle& title = EnterReady();
+  {
+    // No file of 176 bytes can be written, not even by root; the old one stays readable.
+    FileSizeLimit limit(100);
+    qm::LogCapture log;
+    Choose(2);
+    EXPECT_NE(log.Text().find("could not be taken out of the save file"), std::string::npos)
+        << log.Text();
+  }
+  EXPECT_EQ(s.G().CurrentStage, s.G().FirstTitle);
+  EXPECT_EQ(title.Leaving, 0);
+  EXPECT_EQ(s.SaveFile(), before);
+  EXPECT_EQ(s.G().Progress.Chapter, 3);
+  EXPECT_EQ(s.G().Suspended.Chapter, 4);
+  EXPECT_EQ(s.G().Suspended.Cleared[20], 1);
+  ASSERT_NE(title.TitleMenu, nullptr);
+  EXPECT_EQ(title.TitleMenu->Decided, 0);
+  EXPECT_TRUE(title.TitleMenu->Disabled.empty());
+  EXPECT_EQ(title.TitleMenu->GetCursor(), CStageTitle::kResume);
+
+  // Once the file can be written the player resumes from where the cursor stands.
+  s.Ticks(5);
+  Choose(0);
+  EXPECT_EQ(s.G().CurrentStage, s.G().FirstSelect + 4);
+  EXPECT_EQ(s.G().Continues, 17);
 }
 
 TEST_F(Title, QuitEndsTheMainLoop) {

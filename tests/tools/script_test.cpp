@@ -90,7 +90,6 @@ TEST(ScriptCompiler, RefusesWhatTheGameWouldMisread) {
        2},
       {"EventStagePZL0.txt", "#0\nAB" + std::string(kTalk), "\"A\" is not followed by \"_\"", 2},
       {"EventStagePZL0.txt", "#0\nA_B" + std::string(kTalk), "half a character unit", 2},
-      {"EventStagePZL0.txt", "#0\n\xEF\xBC\xBC" + std::string(kTalk), "drawn at half width", 2},
       {"EventStagePZL0.txt", "#0\n\xE3\x81\x82,40,368;18,30", "14 cells before", 2},
       {"EventStagePZL0.txt", "#0\n\xE3\x81\x82,40,368,24,9,2,0,2,1,1,0,4,0,0;18,30", "fade-in", 2},
       {"EventStagePZL0.txt", "#0\n\xE3\x81\x82,40,368,24,9,2,8,2,1,1,0,4,0,0;99,30",
@@ -98,9 +97,6 @@ TEST(ScriptCompiler, RefusesWhatTheGameWouldMisread) {
       {"EventStagePZL0.txt", "#0\nA_@B_,40,368,24,9,2,8,2,1,1,0,4,0,1;18,30",
        "only events 17, 18 and 19", 2},
       {"EventStagePZL17.txt", "#0\n\xE3\x81\x82" + std::string(kTalk), "end with their choice", 2},
-      {"EventStagePZL17.txt",
-       "#0\nA_@\xE3\x82\xA1,0,0,24,9,2,8,2,1,1,0,0,0,1;18,30",  // "ァ" is 83 40
-       "cuts a choice item apart", 2},
       {"EventStagePZL19.txt", "#0\nA_@B_@C_,0,0,24,9,2,8,2,1,1,0,0,0,1;18,30", "first 4 items", 2},
       {"EventStagePZL18.txt", "#0\nA_@B_,0,0,24,9,2,8,2,1,1,0,0,0,1;18,30\nC_" + std::string(kTalk),
        "no line can follow it", 2},
@@ -179,6 +175,31 @@ TEST(ScriptCompiler, WritesShiftJisWithoutALineEndAfterTheLastLine) {
             "plain,0,0,0,0,0,255,255,255/label1,1,0,0,4,1,255,255,255");
 }
 
+TEST(ScriptCompiler, ChoiceItemsAreCutOnCharactersOnly) {
+  // "機" is 8B 40 and "ァ" 83 40: their trail byte is that of "@".
+  Sources s;
+  s.Add("Item.txt", kItems);
+  for (int n = 0; n < 17; ++n)
+    s.Add("EventStagePZL" + std::to_string(n) + ".txt", "#0\nA_" + std::string(kTalk) + "\n");
+  s.Add("EventStagePZL17.txt",
+        "#0\n\xE6\xA9\x9F\xE6\xA2\xB0@\xE3\x82\xA1,0,0,24,9,2,8,2,1,1,0,0,0,1;18,30\n");
+  std::vector<std::string> errors;
+  ASSERT_TRUE(s.Run(errors)) << (errors.empty() ? "" : errors[0]);
+  EXPECT_EQ(Slurp(s.Out() / "EventStagePZL17.bin"),
+            "#0\n\x8B\x40\x8A\x42@\x83\x40,0,0,24,9,2,8,2,1,1,0,0,0,1;18,30");
+
+  Sources single;
+  single.Add("Item.txt", kItems);
+  for (int n = 0; n < 17; ++n)
+    single.Add("EventStagePZL" + std::to_string(n) + ".txt", "#0\nA_" + std::string(kTalk) + "\n");
+  single.Add("EventStagePZL17.txt", "#0\n\xE6\xA9\x9F,0,0,24,9,2,8,2,1,1,0,0,0,1;18,30\n");
+  errors.clear();
+  EXPECT_FALSE(single.Run(errors));
+  ASSERT_FALSE(errors.empty());
+  EXPECT_NE(errors[0].find("at least two items"), std::string::npos)
+      << errors[0] << ": one item is no choice, whatever its trail byte";
+}
+
 TEST(ScriptCompiler, CountsCharacterUnitsAsTheLayoutDoes) {
   struct Case {
     std::string text;
@@ -189,6 +210,7 @@ TEST(ScriptCompiler, CountsCharacterUnitsAsTheLayoutDoes) {
       {"\x82\xA0@n@c\x82\xA2@c", 2},  // mark-up takes no unit
       {"\x82\x6D\x82\x6B", 0},        // "ＮＬ": the empty line
       {"@_", 1},                      // a shown "@"
+      {"\x83\x5F\x81\x5F", 2},        // ダ＼: their trail byte is that of "_", no mark
       {"\xB1_", 1},                   // a half-width kana with its "_"
       {"A", -1},
       {"@x", -1},

@@ -100,19 +100,23 @@ TEST_F(MenuTest, TheCursorWrapsAndSkipsDisabledItems) {
 }
 
 TEST_F(MenuTest, AMenuOfDisabledItemsStillStops) {
+  // Each move tries every item once and rests on the one after the step.
   CMenu* menu = FiveItems();
   menu->DisableItems(5, 0, 1, 2, 3, 4);
   menu->Update(Keys({KEY_DOWN}));
+  EXPECT_EQ(menu->Cursor, 1);
   menu->Update(Keys({KEY_UP}));
-  EXPECT_GE(menu->Cursor, 0);
-  EXPECT_LT(menu->Cursor, 5);
+  EXPECT_EQ(menu->Cursor, 0);
+  // With no items the cursor rests on no item; a decision there is the owner's to read.
   auto* empty = new CMenu(0, 0, 24, 0, 1, 0);
   empty->InputDelay = 0;
   empty->Ready = 1;
   empty->Update(Keys({KEY_DOWN}));
+  EXPECT_EQ(empty->Cursor, 0);
   empty->Update(Keys({KEY_UP}));
+  EXPECT_EQ(empty->Cursor, -1);
   empty->Update(Keys({KEY_Z}));
-  SUCCEED();
+  EXPECT_EQ(empty->Decided, 1);
 }
 
 TEST_F(MenuTest, InputWaitsForTheDelayAndADecisionIsFinal) {
@@ -167,9 +171,12 @@ TEST_F(MenuTest, ItemsAreColouredEveryTick) {
   menu->SetCursor(-1);
   menu->Update(Keys());
   EXPECT_EQ(colour(1, 0), kMenuItemColor);
-  // A cursor set outside the list colours nothing it does not have.
+  // A cursor set outside the list makes no item white and reaches past none.
   menu->SetCursor(40);
   menu->Update(Keys());
+  EXPECT_EQ(menu->Cursor, 40);
+  for (size_t i = 0; i < menu->Items.size(); ++i)
+    EXPECT_EQ(colour(i, 0), i == 3 ? kMenuDisabledColor : kMenuItemColor) << i;
 }
 
 TEST_F(MenuTest, ReleaseTakesItemsMessageAndDimButLeavesTheMenu) {

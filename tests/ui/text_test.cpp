@@ -58,8 +58,8 @@ TEST_F(TextTest, LayoutPlacesEveryUnit) {
        10,
        60},
       {"A_あB_", 10, 20, 20, 0, {{10, 20, 10}, {20, 20, 20}, {40, 20, 10}}, 1, 6, 40},
-      // The full-width reverse solidus ends in the byte of "_": drawn whole, half advance.
-      {"＼あ", 0, 0, 20, 0, {{0, 0, 10}, {10, 0, 20}}, 1, 4, 30},
+      // ダ and ＼ end in the byte of "_", which marks half width only as a byte of its own.
+      {"ダ＼A_", 0, 0, 20, 0, {{0, 0, 20}, {20, 0, 20}, {40, 0, 10}}, 1, 6, 50},
       {"あ@n", 0, 0, 20, 0, {{0, 0, 20}}, 2, 2, 20},
       {"@n@c", 5, 5, 20, 0, {}, 2, 0, 0},
       // "@" before anything but "n" or "c" is a character of its own.
@@ -138,6 +138,31 @@ TEST_F(TextTest, GroupIdsFollowOneCounter) {
   EXPECT_EQ(PeekTextGroup(), static_cast<uint16_t>(next + 2));
 }
 
+TEST_F(TextTest, GroupIdsStillHeldAreSkippedWhenTheCounterComesRound) {
+  auto* kept = new CText(0, 0, 20, "あい", 0, 1, 0);
+  // A text whose object ended with its fade-out: its glyph and texture live on.
+  auto* faded = new CText(0, 30, 20, "う", 0, 1, 0);
+  CEachText* orphan = faded->Glyphs[0];
+  const uint16_t fadedGroup = faded->TextGroup;
+  delete faded;
+  // Round the whole 16-bit range, past both ids.
+  for (int i = 0; i < 0x10000; ++i) (new CText(0, 0, 20, "", 0, 1, 0))->Release();
+  std::vector<CText*> fresh;
+  for (int i = 0; i < 3; ++i) {
+    fresh.push_back(new CText(0, 60, 20, "え", 0, 1, 0));
+    EXPECT_NE(fresh.back()->TextGroup, kept->TextGroup);
+    EXPECT_NE(fresh.back()->TextGroup, fadedGroup);
+  }
+  for (CText* text : fresh) text->Release();
+  std::vector<CMover*> left = Tasks();
+  ASSERT_EQ(left.size(), 4u);
+  EXPECT_EQ(left[0], kept);
+  EXPECT_EQ(left[1], kept->Glyphs[0]);
+  EXPECT_EQ(left[3], orphan);
+  EXPECT_EQ(g_game->FontTexGroups.at(kept->TextGroup).size(), 2u);
+  EXPECT_EQ(g_game->FontTexGroups.at(fadedGroup).front(), orphan->FontTex);
+}
+
 TEST_F(TextTest, AnOverlongTextStopsAtEightyGlyphs) {
   std::string source;
   for (int i = 0; i < 100; ++i) source += "あ";
@@ -179,6 +204,14 @@ TEST_F(TextTest, CentringPutsEachLineAroundTheMiddle) {
     EXPECT_EQ(starts, c.firstX);
     text->Release();
   }
+
+  // An x near the end of the int range, as a table may give it, centres in 64 bits.
+  // Both glyphs stand at the float 2e9, so W = 3 * (2e9 / 2) and the line starts at
+  // 320 - (W / 2 + 2e9) + 2e9.
+  auto* far = new CText(2000000000, 0, 24, "あい", 0, 1, 0);
+  far->CenterLines(0);
+  EXPECT_FLOAT_EQ(far->Glyphs[0]->Pos.x, 320.0f - 1.5e9f);
+  far->Release();
 
   auto* wide = new CText(0, 0, 24, "あいう", 0, 1, 0);
   wide->Recenter();

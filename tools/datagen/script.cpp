@@ -16,6 +16,7 @@
 #include <set>
 #include <sstream>
 
+#include "platform/cp932.h"
 #include "tools/datagen/sheets.h"
 
 namespace fs = std::filesystem;
@@ -78,8 +79,6 @@ std::string Show(const std::string& cp932) {
   return "bytes " + hex;
 }
 
-bool IsLead(unsigned char b) { return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC); }
-
 bool IsSpace(unsigned char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
 std::string Trim(const std::string& s) {
@@ -103,6 +102,22 @@ std::vector<std::string> Cut(const std::string& s, char delimiter) {
   while (std::getline(in, piece, delimiter)) out.push_back(piece);
   if (!s.empty() && s.back() == delimiter) out.push_back("");
   if (s.empty()) out.push_back("");
+  return out;
+}
+
+// A choice line's items, cut as the game cuts them: at each "@" that is a character
+// of its own, not the trail byte of 　 or 機. Empty pieces are kept.
+std::vector<std::string> CutChoiceItems(const std::string& s) {
+  std::vector<std::string> out(1);
+  for (size_t at = 0; at < s.size();) {
+    const size_t length = qm::Cp932CharLength(s, at);
+    if (length == 1 && s[at] == '@') {
+      out.emplace_back();
+    } else {
+      out.back().append(s, at, length);
+    }
+    at += length;
+  }
   return out;
 }
 
@@ -360,19 +375,7 @@ bool ParseEventLine(const std::string& line, EventLine& e, std::string& why) {
     }
     return true;
   }
-  // The menu cuts its items at the byte "@", also inside a double-byte character.
-  for (size_t i = 0; i < e.text.size(); ++i) {
-    unsigned char b = static_cast<unsigned char>(e.text[i]);
-    if (IsLead(b) && i + 1 < e.text.size()) {
-      if (e.text[i + 1] == '@') {
-        why = "the character " + Show(e.text.substr(i, 2)) +
-              " holds the byte of \"@\", which cuts a choice item apart";
-        return false;
-      }
-      ++i;
-    }
-  }
-  std::vector<std::string> items = Cut(e.text, '@');
+  std::vector<std::string> items = CutChoiceItems(e.text);
   if (items.size() < 2) {
     why = "a choice line offers at least two items, separated by \"@\"";
     return false;
@@ -461,7 +464,7 @@ bool CheckEventFile(const Source& source, int event, const std::vector<std::stri
       report.Add(source.file, numbers[i], "only events 17, 18 and 19 may ask a choice");
     else if (e.Choice() && !last)
       report.Add(source.file, numbers[i], "a choice ends its event: no line can follow it");
-    else if (e.Choice() && Cut(e.text, '@').size() < wantItems)
+    else if (e.Choice() && CutChoiceItems(e.text).size() < wantItems)
       report.Add(source.file, numbers[i],
                  "this choice routes by its first " + std::to_string(wantItems) + " items");
     else if (!e.Choice() && chooses && last)
@@ -833,13 +836,7 @@ int CountTextUnits(const std::string& s, bool markup, std::string& why) {
       why = "\"@\" cannot stand in a choice item";
       return -1;
     }
-    if (IsLead(b0)) {
-      if (b1 == '_') {
-        why = "the character " + Show(s.substr(i, 2)) +
-              " ends in the byte of \"_\" and would be drawn at half width";
-        return -1;
-      }
-    } else if (b1 != '_') {
+    if (!qm::IsCp932LeadByte(b0) && b1 != '_') {
       why = "the half-width character " + Show(s.substr(i, 1)) + " is not followed by \"_\"";
       return -1;
     }

@@ -122,7 +122,8 @@ TEST_F(AnimationTest, NoWholeColumnOrNoTextureLeavesTheCell) {
   // A first cell at the end of int: the frames after it count on past it.
   sprite->SetSize(32, 32);
   CAnimation last(0, INT32_MAX, true, false, 2, 1, 1);
-  Run(last, 2);
+  last.Apply(sprite);
+  last.Apply(sprite);
   EXPECT_FLOAT_EQ(sprite->UV.u, 0) << "cell 2^31 of 8 columns";
   EXPECT_FLOAT_EQ(sprite->UV.v, 268435456.0f * 32);
   sprite->SetUV(96, 64);

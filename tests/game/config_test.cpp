@@ -141,12 +141,7 @@ TEST_F(ConfigTest, AFailedWriteKeepsTheOldFile) {
 // applies it to the track that plays.
 TEST(ConfigVolumes, TheSettingsReachTheRealMixer) {
   HeadlessGame h;
-  qm::UseFakeAudio(nullptr);
-  if (qm::GetAudioDevice() == nullptr) {
-    const char* ci = std::getenv("CI");
-    if (ci && std::strcmp(ci, "true") == 0) FAIL() << "no audio device under CI";
-    GTEST_SKIP() << "no audio device";
-  }
+  USE_REAL_AUDIO();
   std::filesystem::create_directories(h.dir.path + "music");
   std::filesystem::copy_file(std::string(QM_SOUND_FIXTURES) + "/long.mp3",
                              h.dir.path + "music/BGM1.mp3");

@@ -57,6 +57,7 @@ void CPlayerPZL::ClearState() {
   KeepPicture = 0;
   TalkCooldown = 0;
   FreezeCountdown = 0;
+  Holds = 0;
   Ghost = 0;
   ArrowUnder = nullptr;
   ChoiceMenu = nullptr;
@@ -117,7 +118,10 @@ CPlayerPZL::CPlayerPZL() {
   ClearState();
 }
 
-CPlayerPZL::~CPlayerPZL() = default;
+CPlayerPZL::~CPlayerPZL() {
+  // A warp cut short by the end of its stage takes its afterimage trail with it.
+  if (Warping && WarpCounter > 0 && WarpCounter < kWarpFrames && g_game) g_game->Trail = 0;
+}
 
 CMover* CPlayerPZL::FindAt(int x, int y, int32_t kind) {
   const SVector2 at = TileToPos(x, y);
@@ -157,7 +161,7 @@ void CPlayerPZL::Move(const SKeyState& keys) {
   } else {
     Warping = 0;
   }
-  if (Frozen) return;
+  if (Held()) return;
   SetVel(0.0f, 0.0f);
 
   // A choice can change the stage from inside the driver, destroying this player.
@@ -328,7 +332,7 @@ bool CPlayerPZL::Update(const SKeyState& keys) {
   }
   if (FreezeCountdown > 0 && --FreezeCountdown == 0) Frozen = 0;
 
-  if (Frozen) return true;
+  if (Held()) return true;
   CTaskList* tasks = GameTaskList();
   const uint64_t generation = tasks ? tasks->Generation() : 0;
   const bool busy = UpdateConversation(keys);

@@ -74,6 +74,14 @@ class CPlayerPZL : public CMovable {
   int32_t TalkCooldown = 0;
   uint8_t Frozen = 0;
   int32_t FreezeCountdown = 0;
+  // The puzzle stage's holds, one bit per owner: its leaving fade, the camera cursor
+  // having the keys, and the clear. Each owner sets and clears only its own, so that
+  // the freeze countdown or a warp's end, which clear Frozen, never free the player
+  // while another still holds it.
+  enum : uint8_t { kHoldStage = 1, kHoldCursor = 2, kHoldClear = 4 };
+  uint8_t Holds = 0;
+  // The player neither moves nor acts.
+  bool Held() const { return Frozen || Holds; }
   CItem* ArrowUnder = nullptr;  // not owned
   uint8_t Ghost = 0;
   uint8_t SpecialTaken = 0;

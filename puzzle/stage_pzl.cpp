@@ -112,6 +112,9 @@ CStagePZL::CStagePZL(int stageNo) : CStageACT(stageNo) {
 }
 
 void CStagePZL::Load(std::vector<std::string> lines) {
+  // Every visit starts from its record alone: no cell of an earlier visit stays.
+  ChipLayer = CMapLayer();
+  ObjectLayer = CMapLayer();
   // Line 0 is the record's "#" line; nothing of it is used.
   size_t line = 1;
   MapIndex = IntAt(lines, line++);
@@ -419,13 +422,15 @@ void CStagePZL::DecideConfirmation() {
     }
     game->SavedZoom = 1.0f;
     game->EventsEnabled = 1;
-    GoToStage(game->FirstSelect + chapter, kSwitchFade);
+    GoToStage(SelectStage(chapter), kSwitchFade);
     game->StopBGM();
   } else {
     GoToStage(game->FirstTitle, kSwitchFade);
     game->StopBGM();
   }
-  if (PuzzlePlayer) PuzzlePlayer->Frozen = 1;
+  // The stage is leaving: the player stays put until the fade's switch, whatever
+  // countdown runs out meanwhile.
+  if (PuzzlePlayer) PuzzlePlayer->Holds |= CPlayerPZL::kHoldStage;
   Paused = 0;
 }
 
@@ -436,7 +441,12 @@ bool CStagePZL::Move(const SKeyState& keys) {
 
   if (Pressed(keys, kButtonModeChange) && !warping && player && CameraCursor) {
     game->CursorControl = game->CursorControl ? 0 : 1;
-    player->Frozen = CameraCursor->Frozen;
+    // Exactly the controlled one moves; the cursor's control is a hold of its own.
+    if (game->CursorControl) {
+      player->Holds |= CPlayerPZL::kHoldCursor;
+    } else {
+      player->Holds &= static_cast<uint8_t>(~CPlayerPZL::kHoldCursor);
+    }
     CameraCursor->Frozen = CameraCursor->Frozen ? 0 : 1;
     const int alpha = static_cast<int>(std::lround(CameraCursor->Color.a * 255.0f));
     CameraCursor->SetAlpha(255 - alpha);
@@ -523,7 +533,7 @@ bool CStagePZL::Play(const SKeyState& /*keys*/) {
   if (player->StateFlag && !Clearing && player->StepCounter == kStepFrames) {
     Frame = 1;
     Clearing = 1;
-    player->Frozen = 1;
+    player->Holds |= CPlayerPZL::kHoldClear;
     PlaySE(13);
     if (game->Music) game->SetBGMVolume(game->Music->GetVolume() / 5.0f);
   }
@@ -573,20 +583,28 @@ bool CStagePZL::Play(const SKeyState& /*keys*/) {
     game->EventsEnabled = 1;
     game->StopBGM();
     if (route >= 0 && route < 3) {
-      game->ChangeStage(game->FirstEvent + kBonusRoutes[route].event);
+      game->ChangeStage(EventStage(kBonusRoutes[route].event));
     } else if (ending) {
       game->WhiteFadeCounter = 0;
       game->WhiteFadeFrames = kWhiteFadeFrames;
       game->WhiteFadeStep = -255.0f / kWhiteFadeFrames;
-      game->ChangeStage(game->FirstEvent + kEndingEvent);
+      game->ChangeStage(EventStage(kEndingEvent));
     } else {
-      game->ChangeStage(game->FirstSelect + chapter);
+      game->ChangeStage(SelectStage(chapter));
     }
     game->ApplyMusicVolume();
     // The stage is left: its frame counter stays as the next visit's Init sets it.
     return true;
   }
   return false;
+}
+
+int CStagePZL::EventStage(int offset) {
+  return StageInGroup(g_game->FirstEvent, g_game->FirstSelect, offset, "event");
+}
+
+int CStagePZL::SelectStage(int chapter) {
+  return StageInGroup(g_game->FirstSelect, g_game->FirstPlay, chapter, "chapter-select");
 }
 
 int CStagePZL::ModeOfStage(int stageNo) {

@@ -28,6 +28,11 @@ class CStagePZL : public CStageACT {
 
   // The stage mode of stage n: the Player.bin row of its character.
   static int ModeOfStage(int stageNo);
+  // The index of event stage offset and of chapter select chapter. A target outside
+  // its group would land on an unrelated stage of the list: it logs one line and
+  // gives the title screen.
+  static int EventStage(int offset);
+  static int SelectStage(int chapter);
 
   CPlayerPZL* PuzzlePlayer = nullptr;
   CPlayerPZL* CameraCursor = nullptr;

@@ -196,6 +196,47 @@ TEST_F(Breaking, AChainBreaksTheFourNeighboursInWavesForOneCharge) {
   EXPECT_EQ(players, 1);
 }
 
+struct ProbeCase {
+  const char* name;
+  int right, left;  // pots right and left of the barrel
+  bool leftBreaks, upBreaks;
+};
+
+class ProbeCharges : public PuzzleWorld, public ::testing::WithParamInterface<ProbeCase> {};
+
+// A probe has four charges for its four directions and looks at them only as a
+// direction starts: one direction may spend them all and more, and the directions
+// after it break nothing.
+TEST_P(ProbeCharges, ADirectionStartsOnlyWithChargesLeft) {
+  const ProbeCase& c = GetParam();
+  // The player faces up at the barrel on (3, 2); a pot above it on (3, 1).
+  Build({"%%%%%%%", "%..p..%", "%.pXp.%", "%..@..%", "%%%%%%%"});
+  auto stack = [&](int x, int extra) {
+    std::vector<CMover*> pots = {At(x, 2, kKindItem)};
+    for (int i = 0; i < extra; ++i)
+      pots.push_back(new CItem(G().ItemTable[kPot], x * 32, 64, &player->ScrollOffset, 0, 0,
+                               kOpaqueWhite, {}));
+    return pots;
+  };
+  const std::vector<CMover*> right = stack(4, c.right - 1);
+  const std::vector<CMover*> left = stack(2, c.left - 1);
+  CMover* up = At(3, 1, kKindItem);
+  ASSERT_EQ(player->Direction, kDirUp);
+  Tick({SC_Z});
+  ASSERT_EQ(Items("Barrel").front()->Kind, kKindFloor);
+  for (CMover* pot : right) EXPECT_EQ(pot->Kind, kKindFloor);
+  for (CMover* pot : left) EXPECT_EQ(pot->Kind == kKindFloor, c.leftBreaks);
+  EXPECT_EQ(up->Kind == kKindFloor, c.upBreaks);
+  EXPECT_EQ(player->BreakCharges, charges - 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ProbeCharges,
+                         ::testing::Values(ProbeCase{"EnoughForAll", 1, 1, true, true},
+                                           ProbeCase{"LeftSpendsTheLast", 3, 2, true, false},
+                                           ProbeCase{"RightSpendsAll", 4, 1, false, false},
+                                           ProbeCase{"RightSpendsMore", 5, 1, false, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(Breaking, AProbeBreaksWhatReachesIntoItsSquareOnItsOwnTile) {
   Build({"%%%%%%", "%@X..%", "%%%%%%"});
   CItem* barrel = Items("Barrel").front();

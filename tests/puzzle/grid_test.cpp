@@ -275,22 +275,53 @@ TEST_F(Grid, APushedBlockWarpsAtTheEndOfItsStepAndLandsOnTheGrid) {
 }
 
 TEST_F(Grid, ABlockWarpingFromRestCannotBePushedOffTheGrid) {
-  // The target is taken, so the block comes to rest on the pad; once the target
-  // clears it warps from rest, and a push then must not set it stepping.
-  Build({"%%%%%%%%", "%@BW...%", "%....B.%", "%%%%%%%%"}, {{'W', {5, 2}}});
+  // The block comes to rest on the pad while a second block takes the target; the
+  // player goes round, breaks that one, and walks into the first as it warps.
+  Build({"%%%%%%%", "%@BW.B%", "%.....%", "%%%%%%%"}, {{'W', {5, 1}}});
+  CItem* block = At<CItem>(2, 1, kKindBlock);
+  auto walk = [&](uint8_t key) {
+    Tick({key});
+    Ticks(20);
+  };
+  walk(SC_RIGHT);
+  ASSERT_EQ(block->Pos.x, 3 * 32.0f);
+  ASSERT_EQ(block->Warping, 0) << "the target is taken";
+  for (uint8_t key : {SC_DOWN, SC_RIGHT, SC_RIGHT, SC_UP}) walk(key);
+  ASSERT_EQ(PlayerTile().x, 4);
+  ASSERT_EQ(PlayerTile().y, 1);
+  Tick({SC_S, SC_RIGHT});
+  Ticks(2);
+  Tick({SC_Z});  // the target's block breaks: the first one warps from rest
+  ASSERT_EQ(block->Warping, 1);
+  ASSERT_EQ(block->Moving, 0);
+  Ticks(16);  // the break's freeze
+  // Left into the block for as long as it stands on the pad.
+  int pushes = 0;
+  for (; block->Pos.x == 3 * 32.0f && pushes < 40; ++pushes) {
+    Tick({SC_LEFT});
+    ASSERT_EQ(player->Pos.x, 4 * 32.0f) << "the warping block is not pushed, tick " << pushes;
+  }
+  EXPECT_GT(pushes, 10);
+  Ticks(80);
+  EXPECT_EQ(block->Pos.x, 5 * 32.0f);
+  EXPECT_EQ(block->Pos.y, 1 * 32.0f);
+  EXPECT_EQ(block->Moving, 0);
+}
+
+TEST_F(Grid, ABlockHeldOnAnArrowByAWallAheadRefusesThePush) {
+  // The arrow points up into the border: the block pushed onto it stays, and a
+  // second push is refused.
+  Build({"%%%%%%", "%@B^.%", "%%%%%%"});
   CItem* block = At<CItem>(2, 1, kKindBlock);
   Ticks(17, {SC_RIGHT});
   Ticks(5);
-  ASSERT_EQ(block->Warping, 0);
-  ASSERT_EQ(block->Moving, 0);
-  delete At<CItem>(5, 2, kKindBlock);
-  Tick();
-  ASSERT_EQ(block->Warping, 1);
+  ASSERT_EQ(block->Pos.x, 3 * 32.0f);
+  ASSERT_EQ(block->OnArrow, 1);
   Ticks(20, {SC_RIGHT});
-  EXPECT_EQ(player->Pos.x, 64.0f);
-  Ticks(80);
-  EXPECT_EQ(block->Pos.x, 5 * 32.0f);
-  EXPECT_EQ(block->Pos.y, 2 * 32.0f);
+  EXPECT_EQ(player->Pos.x, 2 * 32.0f);
+  EXPECT_EQ(player->StepCounter, kStepFrames);
+  EXPECT_EQ(block->Pos.x, 3 * 32.0f);
+  EXPECT_EQ(block->Pos.y, 1 * 32.0f);
 }
 
 TEST_F(Grid, ABlockFillsAHoleAndTheTileCanBeWalked) {

@@ -91,7 +91,7 @@ TEST_F(StageLoad, BrokenRecordsReadMissingValuesAsZeroAndSayWhat) {
   };
   const std::vector<Case> cases = {
       {"no lines at all", {}, "fewer than its"},
-      {"only the # line", {"#0"}, ""},
+      {"only the # line", {"#0"}, "fewer than its 0 grid rows and object line"},
       {"grid cut short",
        {"#0", "0", "x", "2,5", "0", "0", "1", "1", "3", "", "1,1", "1"},
        "fewer than its 5 grid rows"},
@@ -112,7 +112,6 @@ TEST_F(StageLoad, BrokenRecordsReadMissingValuesAsZeroAndSayWhat) {
     EXPECT_THAT(log.Text(), HasSubstr(c.logged));
   }
   // What each left: the short grid took its rows as far as the record went.
-  stage.ChipLayer = CMapLayer();
   stage.Load({"#0", "0", "x", "3,2", "0", "0", "0", "0", "0", "", "4", "4,4,4", "7,7", ""});
   EXPECT_THAT(stage.ChipLayer.GetCell(0, 0), ElementsAre(4));
   EXPECT_THAT(stage.ChipLayer.GetCell(1, 0), IsEmpty());
@@ -129,8 +128,23 @@ TEST_F(StageLoad, BrokenRecordsReadMissingValuesAsZeroAndSayWhat) {
   EXPECT_THAT(stage.ItemRecords, IsEmpty());
 }
 
-TEST_F(StageLoad, ALaterVisitLoadsTheSameAndKeepsCellsItDoesNotStore) {
-  const std::vector<std::string> record = {"#0",
+TEST_F(StageLoad, EveryVisitStartsFromItsRecordAlone) {
+  // A wider first record with chips and objects where the second has none.
+  const std::vector<std::string> wide = {"#0",
+                                         "0",
+                                         "x",
+                                         "3,2",
+                                         "0",
+                                         "0",
+                                         "0",
+                                         "0",
+                                         "3",
+                                         "0,0,1,0,4",
+                                         "1,2,3",
+                                         "4,5,6",
+                                         "2,1,2,0,0/0,1,2,1,0",
+                                         "p,0,0,0,1,0,0,0,0"};
+  const std::vector<std::string> narrow = {"#0",
                                            "0",
                                            "x",
                                            "2,1",
@@ -143,13 +157,23 @@ TEST_F(StageLoad, ALaterVisitLoadsTheSameAndKeepsCellsItDoesNotStore) {
                                            "1,2",
                                            "0,0,2,1,0",
                                            "p,0,0,0,1,0,0,0,0"};
-  stage.Load(record);
-  stage.ChipLayer.SetCell(9, 9, 4);  // as an earlier, larger record might have left it
-  p.G().Tasks->DeleteAll();          // the stage change in between
-  stage.Load(record);
+  stage.Load(wide);
+  ASSERT_THAT(stage.ChipLayer.GetCell(2, 1), ElementsAre(6));
+  ASSERT_THAT(stage.ObjectLayer.GetCell(2, 1), ElementsAre(2, 0, 0));
+  p.G().Tasks->DeleteAll();  // the stage change in between
+  stage.Load(narrow);
   EXPECT_THAT(stage.ChipLayer.GetCell(0, 0), ElementsAre(1));
   EXPECT_THAT(stage.ChipLayer.GetCell(1, 0), ElementsAre(2));
-  EXPECT_THAT(stage.ChipLayer.GetCell(9, 9), ElementsAre(4));
+  for (auto [x, y] : {std::pair{2, 0}, {0, 1}, {1, 1}, {2, 1}}) {
+    EXPECT_THAT(stage.ChipLayer.GetCell(x, y), IsEmpty()) << x << "," << y;
+    EXPECT_THAT(stage.ObjectLayer.GetCell(x, y), IsEmpty()) << x << "," << y;
+  }
+  EXPECT_THAT(stage.ObjectLayer.GetCell(0, 0), ElementsAre(2, 1, 0));
+
+  // The same record again gives the same stage.
+  p.G().Tasks->DeleteAll();
+  stage.Load(narrow);
+  EXPECT_THAT(stage.ChipLayer.GetCell(1, 0), ElementsAre(2));
   EXPECT_THAT(stage.ObjectLayer.GetCell(0, 0), ElementsAre(2, 1, 0));
   EXPECT_EQ(stage.ItemRecords.size(), 1u);
   EXPECT_EQ(stage.Backgrounds.size(), 1u);

@@ -181,12 +181,15 @@ TEST_F(PuzzleStage, BadIndicesAndAFullPoolLeaveAPlayableStage) {
     auto* s = p.Current();
     ASSERT_NE(s, nullptr);
     ASSERT_NE(s->PuzzlePlayer, nullptr);
-    // It runs, pauses and resumes.
+    // It runs, pauses and resumes, and the player walks.
     p.Ticks(kIntroTicks);
     p.Tap(kMenuKey);
+    EXPECT_EQ(s->Paused, 1);
     p.Tap(kMenuKey);
-    for (int i = 0; i < 20; ++i) p.Tick({KEY_RIGHT});
     EXPECT_EQ(s->Paused, 0);
+    const float x = s->PuzzlePlayer->Pos.x;
+    for (int i = 0; i < 20; ++i) p.Tick({KEY_RIGHT});
+    EXPECT_GT(s->PuzzlePlayer->Pos.x, x);
   }
 }
 
@@ -275,7 +278,7 @@ TEST_F(PuzzleStage, ControlPassesToTheCursorAndBack) {
 
   p.Tap(kModeChange);
   EXPECT_EQ(g.CursorControl, 1);
-  EXPECT_EQ(player.Frozen, 1);
+  EXPECT_TRUE(player.Held());
   EXPECT_EQ(cursor.Frozen, 0);
   EXPECT_EQ(Alpha(cursor), 255);
   EXPECT_FLOAT_EQ(s.StatusPanel->Icon->UV.u, 64.0f) << "the cursor's icon";
@@ -290,11 +293,115 @@ TEST_F(PuzzleStage, ControlPassesToTheCursorAndBack) {
   p.Tap(kModeChange);
   p.Tick();
   EXPECT_EQ(g.CursorControl, 0);
-  EXPECT_EQ(player.Frozen, 0);
+  EXPECT_FALSE(player.Held());
   EXPECT_EQ(cursor.Frozen, 1);
   EXPECT_EQ(Alpha(cursor), 0);
   EXPECT_FLOAT_EQ(s.StatusPanel->Icon->UV.u, 192.0f) << "mode 1's icon";
   EXPECT_FLOAT_EQ(g.ViewCenter.y, player.Pos.y);
+}
+
+// Every owner of a hold keeps the player still until it lets go itself, whatever
+// the others do meanwhile: the freeze countdown running out, the cursor key pressed
+// twice, a pause opened and closed.
+TEST_F(PuzzleStage, ThePlayerStandsStillWhileAnyOwnerHoldsIt) {
+  // Corridor: a block on (2, 1), the goal on (4, 1), the special item on (5, 1).
+  auto resume = [&] {
+    p.Tap(kMenuKey);
+    for (int i = 0; i < 3; ++i) p.Tap(KEY_DOWN);
+    p.Tap(kDecide);  // "ゲームを再開する": five still ticks
+  };
+  auto breakBlock = [&] {
+    p.Tick({KEY_S, KEY_RIGHT});
+    p.Ticks(2);
+    p.Tick({kDecide});  // the block breaks: sixteen still ticks
+  };
+  auto toGoal = [&](CStagePZL& s) {
+    breakBlock();
+    p.Ticks(20);
+    for (int guard = 0; !Player(s).StateFlag && guard < 80; ++guard) p.Tick({KEY_RIGHT});
+    ASSERT_EQ(Player(s).StateFlag, 1);
+  };
+  struct Case {
+    const char* what;
+    std::function<void(CStagePZL&)> hold;
+    bool cursorLetsGo;  // handing control back frees the player
+  };
+  const Case cases[] = {
+      {"the cursor, over the resume countdown",
+       [&](CStagePZL&) {
+         p.Tap(kModeChange);
+         resume();
+       },
+       true},
+      {"the cursor, over a break's countdown",
+       [&](CStagePZL&) {
+         breakBlock();
+         p.Tap(kModeChange);
+       },
+       true},
+      {"the clear, with the cursor key pressed twice",
+       [&](CStagePZL& s) {
+         toGoal(s);
+         p.Tick();
+         ASSERT_EQ(s.Clearing, 1);
+         p.Tap(kModeChange);
+         p.Tap(kModeChange);
+       },
+       false},
+      {"the clear, over a pause on the tick after the goal",
+       [&](CStagePZL& s) {
+         toGoal(s);
+         resume();
+         p.Tick();
+         ASSERT_EQ(s.Clearing, 1);
+       },
+       false},
+      {"the leaving fade, over the resume countdown",
+       [&](CStagePZL&) {
+         resume();
+         p.Tap(kMenuKey);
+         for (int i = 0; i < 2; ++i) p.Tap(KEY_DOWN);
+         p.Tap(kDecide);
+         p.Ticks(5);
+         p.Tick({kDecide});  // "はい": to the title after 15 ticks
+       },
+       false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    CStagePZL& s = EnterCorridor(0, 8, 4, "2,1,2,0,0/5,1,2,2,0");
+    SkipIntro();
+    c.hold(s);
+    if (::testing::Test::HasFatalFailure()) return;
+    const SVector3 at = Player(s).Pos;
+    const float cursorX = s.CameraCursor->Pos.x;
+    int movedOn = -1;
+    for (int i = 0; i < 40 && movedOn < 0; ++i) {
+      p.Tick({KEY_RIGHT});
+      if (p.Current() != &s) break;  // the fade's switch: the player is gone
+      if (Player(s).Pos.x != at.x || Player(s).Pos.y != at.y) movedOn = i;
+    }
+    EXPECT_EQ(movedOn, -1) << "the player moved on tick " << movedOn;
+    if (p.Current() == &s) {
+      EXPECT_EQ(Player(s).SpecialTaken, 0);
+    }
+    if (c.cursorLetsGo) {
+      EXPECT_GT(s.CameraCursor->Pos.x, cursorX) << "the keys reach the cursor";
+      p.Tap(kModeChange);
+      for (int i = 0; i < 20; ++i) p.Tick({KEY_RIGHT});
+      EXPECT_GT(Player(s).Pos.x, at.x) << "no owner holds it any more";
+    }
+  }
+}
+
+TEST_F(PuzzleStage, AWarpCutShortByTheStageChangeTakesItsTrailAlong) {
+  EnterCorridor(0, 7, 5, "2,1,2,3,0", "pad,0,0,0,4,1,255,255,255");
+  SkipIntro();
+  for (int i = 0; i < 17; ++i) p.Tick({KEY_RIGHT});
+  p.Ticks(5);
+  ASSERT_EQ(g.Trail, 1) << "the warp is under way";
+  g.ChangeStage(g.FirstTitle);
+  EXPECT_EQ(g.Trail, 0);
 }
 
 TEST_F(PuzzleStage, WarpZoomsInAndBackAndLocksTheKeys) {
@@ -443,7 +550,7 @@ TEST_F(PauseMenu, RetrySpendsAContinueAndRestartsTheStage) {
   EXPECT_EQ(s.Paused, 0);
   ASSERT_NE(s.Fade, nullptr);
   CPlayerPZL* before = s.PuzzlePlayer;
-  EXPECT_EQ(before->Frozen, 1);
+  EXPECT_TRUE(before->Held());
 
   // Pausing again during the fade opens nothing and spends nothing.
   p.Tap(kMenuKey);
@@ -564,7 +671,7 @@ TEST_F(StageClear, StartsAtTheEndOfTheStepAndLeavesForTheSelectOnFrame190) {
   p.Tick({KEY_RIGHT});
   ASSERT_EQ(s.Clearing, 1);
   EXPECT_EQ(s.Frame, 2);
-  EXPECT_EQ(Player(s).Frozen, 1);
+  EXPECT_TRUE(Player(s).Held());
   EXPECT_EQ(p.Plays(13), clearSounds + 1);
   EXPECT_FLOAT_EQ(g.Music->GetVolume(), volume / 5);
 
@@ -618,8 +725,6 @@ TEST_F(StageClear, BonusRoutesAndTheEnding) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     CSaveRecords::InitSaveData(g.Progress);
-    // A visit keeps the object cells an earlier record stored; this one is new.
-    p.Stage(c.stage).ObjectLayer = CMapLayer();
     // The special item on (2, 1), on the way to the goal on (4, 1).
     CStagePZL& s = EnterCorridor(c.stage, 6, 4, c.special ? "2,1,2,2,0" : "");
     WalkToGoal(s, 3);
@@ -641,6 +746,43 @@ TEST_F(StageClear, BonusRoutesAndTheEnding) {
       EXPECT_EQ(g.WhiteFadeCounter, 0);
       EXPECT_EQ(g.WhiteFadeFrames, 120);
     }
+  }
+}
+
+TEST(StageTargets, ATargetOutsideItsGroupGoesToTheTitleScreen) {
+  struct Case {
+    const char* what;
+    int puzzles, events, stage;
+    bool special, viaPause;
+    const char* logged;
+  };
+  const Case cases[] = {
+      {"the ending without event 26", 45, 20, 44, false, false, "no event stage 26"},
+      {"a bonus route without event 6", 45, 5, 14, true, false, "no event stage 6"},
+      {"a clear in a tenth chapter", 46, 28, 45, false, false, "no chapter-select stage 9"},
+      {"the pause's stage select in a tenth chapter", 46, 28, 45, false, true,
+       "no chapter-select stage 9"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    PuzzleGame p(c.puzzles, c.events);
+    CACTGame& g = p.G();
+    g.StagePZLTable[c.stage] = CorridorRecord(6, 4, c.special ? "2,1,2,2,0" : "");
+    CStagePZL& s = p.Enter(c.stage);
+    p.Ticks(kIntroTicks);
+    qm::LogCapture log;
+    if (c.viaPause) {
+      p.Tap(kMenuKey);
+      p.Tap(KEY_DOWN);
+      p.Tap(kDecide);
+      p.Ticks(5);
+      p.Tick({kDecide});
+    } else {
+      for (int i = 0; i < 3 * 17; ++i) p.Tick({KEY_RIGHT});
+    }
+    for (int guard = 0; p.Current() == &s && guard < 400; ++guard) p.Tick();
+    EXPECT_EQ(g.CurrentStage, g.FirstTitle);
+    EXPECT_THAT(log.Text(), HasSubstr(c.logged));
   }
 }
 

@@ -21,6 +21,7 @@
 #include "game/event.h"
 #include "game/map_data.h"
 #include "platform/log.h"
+#include "tests/support/stage_sources.h"
 #include "tests/tools/puzzle_sim.h"
 #include "tools/datagen/script.h"
 #include "tools/datagen/sheets.h"
@@ -51,17 +52,7 @@ int StageMode(int n) {
 
 // The words after a directive of a stage source ("solution R R U"), comments gone.
 std::vector<std::string> Directive(int stage, const std::string& name) {
-  std::ifstream f(fs::path(QM_SCRIPT_SOURCE) / ("StagePZL" + std::to_string(stage) + ".txt"));
-  std::vector<std::string> words;
-  for (std::string line; std::getline(f, line);) {
-    size_t c = line.find("//");
-    if (c != std::string::npos) line.resize(c);
-    std::istringstream in(line);
-    std::string first;
-    if (in >> first && first == name)
-      for (std::string w; in >> w;) words.push_back(w);
-  }
-  return words;
+  return play::SourceMoves(QM_SCRIPT_SOURCE, stage, name);
 }
 
 struct EventLine {

@@ -10,11 +10,14 @@
 #include "game/effect.h"
 #include "game/record_values.h"
 #include "platform/log.h"
+#include "platform/numbers.h"
 
 namespace {
 
 constexpr int kLastFixedLine = 9;
 constexpr int kFirstActionLine = 10;
+// Start, end, interval, loop and type.
+constexpr size_t kActionFields = 5;
 constexpr float kTwoPi = 2.0f * std::numbers::pi_v<float>;
 
 }  // namespace
@@ -83,7 +86,7 @@ CEnemy::CEnemy(std::vector<std::string> record, int x, int y, const SVector3* ca
 
   // Cells run across the texture's surface, as many as the sprite's width fits.
   const int cell = IntAt(record, 9);
-  int columns = Texture && Size.x > 0.0f ? TruncToInt(Texture->GetWidth() / Size.x) : 0;
+  int columns = Texture && Size.x > 0.0f ? qm::TruncSaturating(Texture->GetWidth() / Size.x) : 0;
   if (columns < 1) columns = 1;
   SetUV(static_cast<float>(cell % columns) * Size.x, static_cast<float>(cell / columns) * Size.y);
 
@@ -95,6 +98,15 @@ CEnemy::CEnemy(std::vector<std::string> record, int x, int y, const SVector3* ca
   SetAcc(0.0f, 0.0f);
 
   for (size_t i = kFirstActionLine; i < record.size(); ++i) {
+    // A file that ends in a line feed gives its last record an empty line: no action.
+    const size_t fields = Split(record[i], ",").size();
+    if (fields < kActionFields) {
+      if (fields > 0) {
+        qm::LogLine("enemy \"" + Name + "\": action line \"" + record[i] + "\" holds " +
+                    std::to_string(fields) + " values of at least 5; it is left out");
+      }
+      continue;
+    }
     Actions.push_back(std::make_unique<CAction>(record[i]));
     ActionTimers.push_back(0.0f);
   }
@@ -129,7 +141,7 @@ void CEnemy::Move(const SKeyState& /*keys*/) {
     CAction& action = *Actions[i];
     float& timer = ActionTimers[i];
     timer += 1.0f * t;
-    const int d = TruncToInt(static_cast<double>(timer) - action.StartTick);
+    const int d = qm::TruncSaturating(timer - static_cast<float>(action.StartTick));
     const bool open = action.Looping || timer <= static_cast<float>(action.EndTick);
     if (d >= 0 && d % action.TickInterval == 0 && open) Run(action, d);
     if (action.StartTick != action.EndTick && d >= action.EndTick && action.Looping) {

@@ -1,10 +1,13 @@
 // The action mode's map chips: the cell by the size of the attribute table, slope
 // pieces turned into slanted corners, and the enemies and items of the object layer.
+#include <cstdint>
 #include <string>
 
+#include "action/action_tasks.h"
 #include "action/enemy.h"
 #include "game/act_game.h"
 #include "platform/log.h"
+#include "platform/numbers.h"
 #include "puzzle/item.h"
 #include "puzzle/map_chip.h"
 
@@ -61,7 +64,9 @@ void CMapChip::SetChip(int x, int y) {
   // The sheet is as many cells across as the attribute table has rows.
   int n = MapData ? static_cast<int>(MapData->Attribute.size()) : 0;
   if (n < 1) n = 1;
-  SetUV(static_cast<float>(c % n * kChipPixels), static_cast<float>(c / n * kChipPixels));
+  // Texel origins of large chip numbers lie past what an int holds.
+  SetUV(static_cast<float>(int64_t{c % n} * kChipPixels),
+        static_cast<float>(int64_t{c / n} * kChipPixels));
 
   int a = 0;
   const int row = c / n;
@@ -102,8 +107,8 @@ void CMapChip::SpawnObjects(int x, int y, float px, float py) {
   if (cell.empty()) return;
   if (cell[0] != kPlaceEnemy && cell[0] != kPlaceItem) return;
   const int k = cell.size() > 1 ? cell[1] : 0;
-  const int ix = static_cast<int>(px);
-  const int iy = static_cast<int>(py);
+  const int ix = qm::TruncSaturating(px);
+  const int iy = qm::TruncSaturating(py);
   if (cell[0] == kPlaceEnemy) {
     if (const TableRecord* row = PlacedRow(EnemyRecords, k, g_game->EnemyTable, "enemy", x, y)) {
       new CEnemy(*row, ix, iy, View);

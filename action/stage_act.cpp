@@ -16,6 +16,8 @@
 #include "game/screen.h"
 #include "game/stage.h"
 #include "platform/log.h"
+#include "platform/numbers.h"
+#include "platform/path.h"
 #include "puzzle/map_chip.h"
 #include "ui/background.h"
 #include "ui/menu.h"
@@ -64,8 +66,9 @@ void AdvanceTrail(CShadow* const (&trail)[2][5], const CMover& leader) {
 // The afterimage trails, one step behind their leaders.
 void StepTrails(CStageACT& stage) {
   const float t = g_game->TimeScale;
-  // One step a tick at full speed, one per about 1 / t ticks in slow motion.
-  const int n = t > 0.0f ? TruncToInt(1.0 / t) : INT32_MAX;
+  // One step a tick at full speed, one per about 1 / t ticks in slow motion; in float,
+  // as all of the mode's motion is, so 0.1 gives 10.
+  const int n = t > 0.0f ? qm::TruncSaturating(1.0f / t) : INT32_MAX;
   if (n <= g_trailCounter) {
     g_trailCounter = 0;
     if (stage.Player) AdvanceTrail(stage.Shadow1, *stage.Player);
@@ -76,11 +79,28 @@ void StepTrails(CStageACT& stage) {
   if (g_trailCounter < INT32_MAX) ++g_trailCounter;
 }
 
+// The run ends for stage 0 and the key log stops, kept in the replay file first when
+// save is set. The caller touches nothing of its stage afterwards.
+void LeaveForStage0(bool save) {
+  CACTGame* game = g_game;
+  if (save) game->SaveReplay();
+  game->ChangeStage(kStageOnQuit);
+  game->StopReplay();
+  game->StopInputRecording();
+}
+
 }  // namespace
 
 int& ActionTrailCounter() { return g_trailCounter; }
 
-bool CACTGame::SaveReplay() { return Input && Input->SaveReplay(ExeDir); }
+bool CACTGame::SaveReplay() {
+  const std::string path = qm::ResolveGamePath(ExeDir, ReplayFileName);
+  if (Input && Input->SaveReplay(ExeDir)) return true;
+  // The file writer has said why; this says what the player loses.
+  qm::LogLine("the key log of this run was not saved to " + path +
+              (Input ? "; the old replay is kept" : ": there is no input"));
+  return false;
+}
 
 void CStageACT::Draw() {}
 
@@ -163,17 +183,47 @@ void CStageACT::Load(std::vector<std::string> lines) {
 void CStageACT::Init() {
   CACTGame* game = g_game;
   BeginVisit();
-  if (StageNo >= 0 && static_cast<size_t>(StageNo) < game->StageTable.size()) {
+  const std::string stage = "action stage " + std::to_string(StageNo);
+  const bool haveRecord = StageNo >= 0 && static_cast<size_t>(StageNo) < game->StageTable.size();
+  if (haveRecord) {
     Load(game->StageTable[static_cast<size_t>(StageNo)]);
   } else {
-    qm::LogLine("action stage " + std::to_string(StageNo) + ": Stage.bin has no such record");
-    Load({});
+    ClearRecords();
+    ChipLayer = CMapLayer();
+    ObjectLayer = CMapLayer();
   }
   game->LoadKeyConfig(true);
   game->ReleaseAllFontTex();
   Time = 10000;
   Menu = nullptr;
   SubMenu = nullptr;
+
+  // Without its record, its map or its runner there is no stage to play: nothing is
+  // built, and the first tick leaves for stage 0 (Player stays null).
+  MapData = nullptr;
+  if (MapIndex >= 0 && static_cast<size_t>(MapIndex) < game->MapDefs.size()) {
+    MapData = game->MapDefs[static_cast<size_t>(MapIndex)];
+  }
+  const bool haveRunner =
+      PlayerRow >= 0 && static_cast<size_t>(PlayerRow) < game->PlayerTable.size();
+  if (!haveRecord) {
+    qm::LogLine(stage + ": Stage.bin has no such record; the stage is not built");
+    return;
+  }
+  if (!MapData) {
+    qm::LogLine(stage + ": there is no map definition " + std::to_string(MapIndex) +
+                "; the stage is not built");
+  }
+  if (!haveRunner) {
+    qm::LogLine(stage + ": Player.bin has no record " + std::to_string(PlayerRow) +
+                "; the stage is not built");
+  }
+  if (!MapData || !haveRunner) {
+    for (CBackGround* background : Backgrounds) delete background;
+    Backgrounds.clear();
+    return;
+  }
+
   Fade = new CScreen(9);
 
   for (auto* chain : {&Shadow1, &Shadow2}) {
@@ -183,14 +233,8 @@ void CStageACT::Init() {
     }
   }
 
-  TableRecord playerRecord;
-  if (PlayerRow >= 0 && static_cast<size_t>(PlayerRow) < game->PlayerTable.size()) {
-    playerRecord = game->PlayerTable[static_cast<size_t>(PlayerRow)];
-  } else {
-    qm::LogLine("action stage " + std::to_string(StageNo) + ": Player.bin has no record " +
-                std::to_string(PlayerRow));
-  }
-  Player = new CPlayer(playerRecord, TruncToInt(StartTile.x), TruncToInt(StartTile.y));
+  Player = new CPlayer(game->PlayerTable[static_cast<size_t>(PlayerRow)],
+                       qm::TruncSaturating(StartTile.x), qm::TruncSaturating(StartTile.y));
   Boss = nullptr;
 
   ScoreLabel = new COrgText(112, 24, 8, 8, 8, "SCORE");
@@ -208,19 +252,23 @@ void CStageACT::Init() {
 
   Status = new CStatus(Player);
 
-  MapData = nullptr;
-  if (MapIndex >= 0 && static_cast<size_t>(MapIndex) < game->MapDefs.size()) {
-    MapData = game->MapDefs[static_cast<size_t>(MapIndex)];
-  } else {
-    qm::LogLine("action stage " + std::to_string(StageNo) + ": there is no map definition " +
-                std::to_string(MapIndex) + "; the map is left out");
-  }
-  if (MapData && Player) {
-    for (int x = 0; x < kChipColumns && static_cast<float>(x) < MapSize.x; ++x) {
-      for (int y = 0; static_cast<float>(y) < MapSize.y; ++y) {
-        new CMapChip(MapData, &ChipLayer, &ObjectLayer, &EnemyRecords, &ItemRecords, x, y,
-                     &Player->Camera);
+  // Chips for the cells the layer holds; once the pool is full no later chip fits.
+  if (Player) {
+    const auto [w, h] = ChipLayer.GetSize();
+    bool poolFull = false;
+    for (int x = 0; x < kChipColumns && x < w && static_cast<float>(x) < MapSize.x && !poolFull;
+         ++x) {
+      for (int y = 0; y < h && static_cast<float>(y) < MapSize.y; ++y) {
+        if (!new CMapChip(MapData, &ChipLayer, &ObjectLayer, &EnemyRecords, &ItemRecords, x, y,
+                          &Player->Camera)) {
+          poolFull = true;
+          break;
+        }
       }
+    }
+    if (poolFull) {
+      qm::LogLine(stage + ": the task pool is full; the map of " + std::to_string(w) + " x " +
+                  std::to_string(h) + " is laid out only in part");
     }
   }
 
@@ -235,8 +283,10 @@ void CStageACT::Init() {
   if (!game->ReplayMode) {
     game->StartInputRecording();
   } else {
+    // An empty replay table plays nothing, not what an earlier run left in the log.
     game->StartInputPlayback();
-    if (!game->ReplayTable.empty()) game->LoadReplay(game->ReplayTable.front());
+    if (game->ReplayTable.empty()) qm::LogLine(stage + ": the replay table is empty");
+    game->LoadReplay(game->ReplayTable.empty() ? TableRecord{} : game->ReplayTable.front());
   }
   Paused = 0;
   CScreen::BindScript();
@@ -244,7 +294,12 @@ void CStageACT::Init() {
 
 bool CStageACT::Move(const SKeyState& keys) {
   CACTGame* game = g_game;
-  if (Pressed(keys, kButtonPause)) {
+  if (!Player) {
+    LeaveForStage0(false);
+    return true;
+  }
+  // Once the goal is reached its own question is the only menu.
+  if (Pressed(keys, kButtonPause) && !Clearing) {
     Paused = Paused ? 0 : 1;
     if (Paused) {
       Menu = OpenMenu("タイトル画面に戻る", "ゲームを再開する");
@@ -305,9 +360,10 @@ bool CStageACT::Move(const SKeyState& keys) {
   }
   Player->Energy = std::clamp(Player->Energy, 0, kMaxEnergy);
 
-  // The camera follows the runner's screen x as it was last drawn.
-  const float sx = Player->DrawPos.x;
+  // The camera follows the runner's screen x: where the last frame drew it, and the
+  // same whether or not a frame was drawn since.
   float cam = Player->Camera.x;
+  const float sx = Player->Pos.x - cam;
   if (ExtraScroll > 0.0f) {
     ExtraScroll -= 0.5f;
   } else {
@@ -410,10 +466,7 @@ bool CStageACT::Play(const SKeyState& keys) {
   if (PressedOrHeld(keys, kButtonQuit) ||
       (Player->ActionState == kActDead && Player->DeadTicks >= 120)) {
     // Quitting and dying keep the run without asking.
-    game->SaveReplay();
-    game->ChangeStage(kStageOnQuit);
-    game->StopReplay();
-    game->StopInputRecording();
+    LeaveForStage0(true);
     return true;
   }
   return false;

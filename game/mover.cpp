@@ -1,6 +1,7 @@
 #include "game/mover.h"
 
 #include <cmath>
+#include <cstdint>
 #include <utility>
 
 #include "engine/texture.h"
@@ -111,12 +112,13 @@ void CMover::CopyPose(const CMover& other) {
   Mirror = other.Mirror;
 }
 
+// Hit boxes come from data; their edges are summed without overflowing.
 float CMover::CenterX() const {
-  return Pos.x + static_cast<float>((HitRect.left + HitRect.right) / 2);
+  return Pos.x + static_cast<float>((int64_t{HitRect.left} + HitRect.right) / 2);
 }
 
 float CMover::CenterY() const {
-  return Pos.y + static_cast<float>((HitRect.top + HitRect.bottom) / 2);
+  return Pos.y + static_cast<float>((int64_t{HitRect.top} + HitRect.bottom) / 2);
 }
 
 bool CMover::HitCircle(const CMover* other) const {

@@ -1,9 +1,11 @@
 #include "puzzle/map_chip.h"
 
+#include <cstdint>
 #include <string>
 
 #include "game/act_game.h"
 #include "platform/log.h"
+#include "platform/numbers.h"
 #include "puzzle/item.h"
 
 namespace {
@@ -47,8 +49,8 @@ int CMapChip::ChipNumber(int x, int y) const {
 
 void CMapChip::Reset() {
   SetPos(Home.x, Home.y);
-  int x = static_cast<int>(Home.x / kChipPixels);
-  int y = static_cast<int>(Home.y / kChipPixels);
+  int x = qm::TruncSaturating(Home.x / kChipPixels);
+  int y = qm::TruncSaturating(Home.y / kChipPixels);
   // A layer without a size does not wrap.
   if (ChipLayer) {
     const auto [w, h] = ChipLayer->GetSize();
@@ -89,8 +91,9 @@ void CMapChipPZL::SetChip(int x, int y) {
                 std::to_string(c) + " is not a sheet cell; chip 0 stands in");
     c = 0;
   }
-  SetUV(static_cast<float>((c % kChipSheetColumns) * kChipPixels),
-        static_cast<float>((c / kChipSheetColumns) * kChipPixels));
+  // Texel origins of large chip numbers lie past what an int holds.
+  SetUV(static_cast<float>(int64_t{c % kChipSheetColumns} * kChipPixels),
+        static_cast<float>(int64_t{c / kChipSheetColumns} * kChipPixels));
   const int a = ChipAttribute(MapData, c);
   if (a >= 1) {
     Kind = kKindWall;

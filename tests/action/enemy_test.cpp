@@ -236,6 +236,56 @@ TEST_F(Enemies, AnIntervalOfZeroRunsOnEveryTickInsteadOfDividing) {
   EXPECT_EQ(Steps(e, 2), (std::vector<float>{-3, -3}));
 }
 
+TEST_F(Enemies, ActionLinesOfFewerThanFiveValuesAreLeftOut) {
+  qm::LogCapture log;
+  // A table file that ends in a line feed gives its last record an empty last line.
+  CEnemy* e = Make({"0,100,1,0,0,0,0,-3", "1,2,3", ""});
+  ASSERT_NE(e, nullptr);
+  EXPECT_EQ(e->Actions.size(), 1u);
+  EXPECT_EQ(e->ActionTimers.size(), 1u);
+  EXPECT_NE(log.Text().find("\"1,2,3\" holds 3 values"), std::string::npos) << log.Text();
+  EXPECT_EQ(log.Text().find("interval 0"), std::string::npos) << "no word of the empty line";
+}
+
+TEST_F(Enemies, AHugeKillScoreReleasesWhatThePoolHolds) {
+  CEnemy* e = Make({}, 400, 200, 0, INT32_MAX);
+  const int free = G().Tasks->GetNumFreeTask();
+  EXPECT_FALSE(e->Update(NoKeys()));
+  EXPECT_EQ(G().Tasks->GetNumFreeTask(), 0);
+  EXPECT_EQ(Count(kKindScorePoint), free - 1) << "every slot but the explosion's";
+}
+
+TEST_F(Enemies, AHitBoxOfFarEdgesReleasesItsPointsAtItsTrueCentre) {
+  std::vector<std::string> record = EnemyRecord({}, 0, 1000);
+  record[5] = "2000000000,0,2000000000,32";
+  CEnemy* e = new CEnemy(record, 0, 0, &camera);
+  ASSERT_NE(e, nullptr);
+  EXPECT_FALSE(e->Update(NoKeys()));
+  const std::vector<CPoint*> points = All<CPoint>();
+  ASSERT_EQ(points.size(), 1u);
+  EXPECT_FLOAT_EQ(points[0]->Pos.x, 2.0e9f);
+  EXPECT_FLOAT_EQ(points[0]->Pos.y, 16.0f);
+}
+
+TEST_F(Enemies, AHomingShotSteersByItsActionAfterTheEnemyIsGone) {
+  CMover* player = action_test::Block(100, 400, kKindPlayer);
+  // Type 2, re-aimed every tick at homing speed 3.
+  CEnemy* e = Make({"0,10,1,0,1,0,4,180,0,2,0,3"}, 400, 200);
+  e->Active = 1;
+  e->Move(NoKeys());
+  const std::vector<CHorming*> shots = All<CHorming>();
+  ASSERT_EQ(shots.size(), 1u);
+  delete e;
+  CHorming* shot = shots[0];
+  shot->DrawPos = SVector2{200, 200};
+  Tick();
+  ASSERT_EQ(All<CHorming>().size(), 1u);
+  EXPECT_NEAR(std::hypot(shot->Vel.x, shot->Vel.y), 3.0f, 1e-4);
+  EXPECT_LT(shot->Vel.x, 0.0f);
+  EXPECT_GT(shot->Vel.y, 0.0f) << "toward the runner, below and to the left";
+  delete player;
+}
+
 TEST_F(Enemies, AShortRecordReadsAsZeroWithOneLogLine) {
   qm::LogCapture log;
   CEnemy* e = new CEnemy({"#0", "stub"}, 10, 20, &camera);

@@ -60,6 +60,22 @@ TEST_F(ActionChips, TheSheetIsAsWideAsTheAttributeTableIsTall) {
   EXPECT_EQ(a->HitRect.right, 32);
 }
 
+TEST_F(ActionChips, TheLargestChipNumbersKeepTheirTexelOrigin) {
+  std::unique_ptr<CMapData> one = Sheet(1);
+  std::unique_ptr<CMapData> sixteen = Sheet(16);
+  chips.SetCell(0, 0, INT32_MAX);
+  qm::LogCapture log;  // cells past the attribute table are floors, with a line each
+  CMapChip* action = Chip(one.get(), 0, 0);
+  EXPECT_FLOAT_EQ(action->UV.u, 0.0f);
+  EXPECT_FLOAT_EQ(action->UV.v, static_cast<float>(int64_t{INT32_MAX} * 32));
+  // The puzzle chip's sheet is 16 cells across whatever the table holds.
+  auto* puzzle =
+      new CMapChipPZL(sixteen.get(), &chips, &objects, &enemies, &items, 0, 0, &camera, 1, 1);
+  ASSERT_NE(puzzle, nullptr);
+  EXPECT_FLOAT_EQ(puzzle->UV.u, 15.0f * 32.0f);
+  EXPECT_FLOAT_EQ(puzzle->UV.v, static_cast<float>(int64_t{INT32_MAX / 16} * 32));
+}
+
 TEST_F(ActionChips, AttributesMakeFloorsWallsAndSlopes) {
   std::unique_ptr<CMapData> sheet = Sheet(16);
   ASSERT_EQ(sheet->Slopes.size(), 4u);

@@ -3,11 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
 #include "action/shot.h"
 #include "action_fixture.h"
+#include "tests/puzzle/puzzle_fixture.h"
 
 namespace {
 
@@ -106,6 +108,61 @@ TEST_F(Runner, GroundJumpRisesWhileHeldAndAnAirJumpComesOnceWithoutASound) {
   EXPECT_EQ(p->JumpState, kJumpOnGround);
   EXPECT_EQ(p->DoubleJumped, 0);
   EXPECT_FLOAT_EQ(p->Pos.y, 192.0f);
+}
+
+TEST_F(Runner, AnimatorsRunSpinAndDashByTheRunnersState) {
+  delete G().Textures[5];
+  G().Textures[5] = MakePictureTexture(512, 256);  // the run sheet: 8 cells of 64 a row
+  CPlayer* p = Landed();
+  Tick();
+  // Raised to 7 and slowed by 1 without Right: the slow run, at 6 / (7 - 1).
+  EXPECT_FLOAT_EQ(p->Vel.x, 6.0f);
+  EXPECT_FLOAT_EQ(p->SlowRun->Speed, 1.0f);
+  EXPECT_FLOAT_EQ(p->UV.v, 192.0f) << "cells 24 to 31";
+  Hold(qm::SC_RIGHT);
+  Tick(3);
+  ASSERT_GT(p->Vel.x, 6.0f);
+  EXPECT_FLOAT_EQ(p->FastRun->Speed, p->Vel.x / 6.0f);
+  EXPECT_FLOAT_EQ(p->UV.v, 0.0f) << "cells 0 to 7";
+  Hold(qm::SC_RIGHT, false);
+
+  Hold(qm::SC_X);
+  Tick();
+  Hold(qm::SC_X, false);
+  Tick(2);
+  EXPECT_FLOAT_EQ(p->Angle, 0.0f) << "no spin before the air jump";
+  Hold(qm::SC_X);
+  Tick();
+  ASSERT_EQ(p->DoubleJumped, 1);
+  // One cell, 16, turned by an eighth every two ticks.
+  EXPECT_FLOAT_EQ(p->Angle, 0.125f);
+  EXPECT_FLOAT_EQ(p->UV.u, 0.0f);
+  EXPECT_FLOAT_EQ(p->UV.v, 128.0f);
+  Tick(2);
+  EXPECT_FLOAT_EQ(p->Angle, 0.25f);
+  Hold(qm::SC_X, false);
+  for (int i = 0; i < 80 && p->JumpState != kJumpOnGround; ++i) Tick();
+  EXPECT_FLOAT_EQ(p->Angle, 0.0f) << "upright again on the ground";
+
+  Hold(qm::SC_Z);
+  Tick();
+  ASSERT_EQ(p->ActionState, kActDashing);
+  EXPECT_FLOAT_EQ(p->UV.v, 64.0f) << "cells 8 to 15";
+  EXPECT_FLOAT_EQ(p->Angle, 0.0f);
+}
+
+TEST_F(Runner, TheFallSpeedStopsGrowingAt10) {
+  CPlayer* p = new CPlayer(RunnerRecord(), 2, 0);  // nothing below
+  std::vector<float> steps;
+  for (int i = 0; i < 24; ++i) {
+    const float y = p->Pos.y;
+    Tick();
+    steps.push_back(p->Pos.y - y);
+  }
+  std::vector<float> expected;
+  for (int i = 1; i <= 24; ++i) expected.push_back(std::min(0.5f * static_cast<float>(i), 10.0f));
+  EXPECT_EQ(steps, expected);
+  EXPECT_EQ(p->JumpState, kJumpFalling);
 }
 
 TEST_F(Runner, RunningOffALedgeLosesTheGroundJumpButKeepsTheAirJump) {

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -16,6 +18,7 @@
 #include "engine/input.h"
 #include "game/screen.h"
 #include "game/stage.h"
+#include "platform/script_host.h"
 #include "puzzle/item.h"
 #include "puzzle/map_chip.h"
 #include "ui/background.h"
@@ -77,11 +80,12 @@ const char* const kItem = "#0\ngem\n300\n1\n5\n0\n32,32\n0,0,32,32\n10\n1\n0\n8\
 
 class ActionStage : public ::testing::Test {
  protected:
-  void Build(const std::vector<std::string>& record = StageRecord()) {
+  // The game with the action stage of Stage.bin record stageNo at index 5, entered.
+  void Build(const std::vector<std::string>& record = StageRecord(), int stageNo = 0) {
     h.WriteEffects();
     h.Write("script/Map.bin", kMap);
     h.Write("script/Stage.bin", Join(record));
-    h.Write("script/Player.bin", Join(action_test::RunnerRecord()));
+    h.Write("script/Player.bin", Join(runner));
     h.Write("script/Enemy.bin", kEnemy);
     h.Write("script/Item.bin", kItem);
     CACTGame& g = h.Make();
@@ -92,7 +96,7 @@ class ActionStage : public ::testing::Test {
       scripted.push_back(s);
     }
     g.FirstTitle = 1;
-    stage = new CStageACT(0);
+    stage = new CStageACT(stageNo);
     g.Stages.push_back(stage);
     ActionTrailCounter() = 0;
     g.ChangeStage(5);
@@ -128,6 +132,7 @@ class ActionStage : public ::testing::Test {
   HeadlessGame h;
   std::vector<CScriptedStage*> scripted;
   CStageACT* stage = nullptr;
+  std::vector<std::string> runner = action_test::RunnerRecord();  // Player.bin record 0
 };
 
 TEST_F(ActionStage, InitBuildsTheStageFromItsRecord) {
@@ -155,6 +160,7 @@ TEST_F(ActionStage, InitBuildsTheStageFromItsRecord) {
   EXPECT_FLOAT_EQ(enemies[0]->Pos.x, 320.0f);
   EXPECT_FLOAT_EQ(enemies[0]->Pos.y, 160.0f);
   EXPECT_EQ(enemies[0]->CameraRef, &P()->Camera);
+  EXPECT_EQ(enemies[0]->Actions.size(), 2u) << "Enemy.bin's closing line feed adds none";
   const std::vector<CItem*> items = All<CItem>();
   ASSERT_EQ(items.size(), 1u);
   EXPECT_EQ(items[0]->Score, 300);
@@ -191,6 +197,8 @@ TEST_F(ActionStage, InitBuildsTheStageFromItsRecord) {
   }
   EXPECT_TRUE(G().GetInput()->IsRecording());
   EXPECT_TRUE(G().IsMusicPlaying());
+  ASSERT_NE(ScriptVMInstance(), nullptr);
+  EXPECT_TRUE(ScriptVMInstance()->HasClass("CScreen")) << "bound on every start";
 }
 
 TEST_F(ActionStage, TheCameraFollowsTheRunnerAndScrollingMoversAreDrawnWhereItPutsThem) {
@@ -220,6 +228,142 @@ TEST_F(ActionStage, TheCameraFollowsTheRunnerAndScrollingMoversAreDrawnWhereItPu
   EXPECT_EQ(P()->Score, 300);
   EXPECT_EQ(P()->HP, 4) << "the gem's charge adds a hit point";
   EXPECT_FLOAT_EQ(stage->Status->LifeBar->Scale.x, 0.8f) << "4 hit points of 10 on a bar of 2";
+}
+
+TEST_F(ActionStage, TheCameraIsTheSameWhetherOrNotFramesAreDrawn) {
+  // A runner of the run sheet, and one whose record names a texture the game does not
+  // have (until its first landing nothing draws it); each ticked with a frame after
+  // every tick and without.
+  std::vector<std::vector<float>> runs;
+  for (const char* texture : {"5", "99"}) {
+    for (bool frames : {true, false}) {
+      SCOPED_TRACE(std::string("texture ") + texture + (frames ? ", frames" : ""));
+      h.game.reset();
+      runner[7] = texture;
+      Build();
+      Hold(qm::SC_RIGHT);
+      std::vector<float> camera;
+      for (int i = 0; i < 60; ++i) {
+        G().Move();
+        if (frames) G().Draw();
+        camera.push_back(P()->Camera.x);
+      }
+      EXPECT_NE(P()->ActionState, kActDead);
+      runs.push_back(camera);
+      Hold(qm::SC_RIGHT, false);
+    }
+  }
+  for (const std::vector<float>& run : runs) EXPECT_EQ(run, runs[0]);
+  // 3 a tick (scroll 1 and 2) until the runner is right of screen x 64, then one more;
+  // from the fifth tick its speed above 10 adds half of it.
+  EXPECT_EQ(std::vector<float>(runs[0].begin(), runs[0].begin() + 6),
+            (std::vector<float>{3, 8, 13, 18, 28, 39}));
+  EXPECT_FLOAT_EQ(runs[0][59], 633.0f);
+}
+
+TEST_F(ActionStage, LeftAddsAnExtraScrollRightOfScreenX64ThatFallsByHalfAPixel) {
+  Build();
+  Hold(qm::SC_LEFT);
+  Tick();
+  EXPECT_FLOAT_EQ(stage->ExtraScroll, 0.0f) << "the runner starts at screen x 64";
+  Tick();
+  EXPECT_FLOAT_EQ(stage->ExtraScroll, 10.0f);
+  Hold(qm::SC_LEFT, false);
+  std::vector<float> extra;
+  for (int i = 0; i < 22; ++i) {
+    Tick();
+    extra.push_back(stage->ExtraScroll);
+  }
+  EXPECT_FLOAT_EQ(extra[0], 9.5f);
+  EXPECT_FLOAT_EQ(extra[18], 0.5f);
+  EXPECT_FLOAT_EQ(extra[19], 0.0f);
+  EXPECT_FLOAT_EQ(extra[21], 0.0f);
+}
+
+TEST_F(ActionStage, ARunnerFasterThan10IsGivenRadius1) {
+  Build();
+  Hold(qm::SC_RIGHT);
+  bool fast = false;
+  bool slow = false;
+  for (int i = 0; i < 12; ++i) {
+    const float speed = P()->Vel.x;
+    Tick();
+    // The stage judges the speed the runner had before its own move this tick.
+    EXPECT_FLOAT_EQ(P()->Radius, speed > 10.0f ? 1.0f : 10.0f) << speed;
+    (speed > 10.0f ? fast : slow) = true;
+  }
+  EXPECT_TRUE(fast && slow);
+}
+
+// The ticks (counted from 1) on which the runner's first trail sprite moves on, over n
+// ticks with the slow button held and before() run ahead of each tick.
+std::vector<int> TrailSteps(CStageACT* stage, int n, const std::function<void()>& before,
+                            const std::function<void()>& tick) {
+  std::vector<int> steps;
+  for (int i = 1; i <= n; ++i) {
+    before();
+    const float x = stage->Shadow1[1][0]->Pos.x;
+    tick();
+    if (stage->Shadow1[1][0]->Pos.x != x) steps.push_back(i);
+  }
+  return steps;
+}
+
+std::vector<int> Gaps(const std::vector<int>& steps) {
+  std::vector<int> gaps;
+  for (size_t i = 1; i < steps.size(); ++i) gaps.push_back(steps[i] - steps[i - 1]);
+  return gaps;
+}
+
+TEST_F(ActionStage, InSlowMotionTheTrailsStepOncePerWholeOneOverTheTimeScale) {
+  Build();
+  Tick(20);
+  auto tick = [&] { Tick(); };
+  Hold(qm::SC_V);
+  // Held from 0.6, every tick runs at 0.4: a step every second tick.
+  const std::vector<int> at04 = TrailSteps(
+      stage, 12, [&] { G().TimeScale = 0.6f; }, tick);
+  EXPECT_EQ(Gaps(at04), std::vector<int>(at04.size() - 1, 2)) << ::testing::PrintToString(at04);
+  EXPECT_GE(at04.size(), 5u);
+  // At 0.1, a step every 10 ticks (1 / 0.1 in float is 10).
+  Tick(5);
+  ASSERT_FLOAT_EQ(G().TimeScale, 0.1f);
+  const std::vector<int> at01 = TrailSteps(
+      stage, 45, [] {}, tick);
+  EXPECT_EQ(Gaps(at01), std::vector<int>(at01.size() - 1, 10)) << ::testing::PrintToString(at01);
+  EXPECT_GE(at01.size(), 4u);
+}
+
+TEST_F(ActionStage, AKind3MoverIsTheBossThatTheSecondTrailFollows) {
+  Build();
+  Tick(10);
+  CTexture* look = G().Textures[2];
+  CMover* boss = new CMover();
+  ASSERT_NE(boss, nullptr);
+  boss->Kind = kKindBoss;
+  boss->Texture = look;
+  boss->SetPos(500, 100);
+  boss->SetVel(-2, 0);
+  Tick();
+  EXPECT_EQ(stage->Boss, boss) << "found in the stage's walk";
+  EXPECT_EQ(stage->Shadow2[1][0]->Texture, nullptr) << "the trail follows from the next tick";
+  boss->Pos.x = 480;
+  Tick();
+  EXPECT_EQ(stage->Shadow2[1][0]->Texture, look);
+  EXPECT_FLOAT_EQ(stage->Shadow2[1][0]->Pos.x, 480.0f);
+  boss->Pos.x = 470;
+  Tick();
+  EXPECT_FLOAT_EQ(stage->Shadow2[1][0]->Pos.x, 470.0f);
+  EXPECT_FLOAT_EQ(stage->Shadow2[0][0]->Pos.x, 480.0f) << "a step behind";
+  EXPECT_EQ(stage->Shadow1[1][0]->Texture, P()->Texture) << "the runner's trail goes on";
+
+  // A boss that dies in a walk is not followed from the pointer the stage kept.
+  boss->HP = 0;
+  delete boss;
+  Tick();
+  EXPECT_EQ(stage->Boss, nullptr);
+  for (auto& row : stage->Shadow2)
+    for (CShadow* shadow : row) EXPECT_EQ(shadow->Texture, nullptr);
 }
 
 TEST_F(ActionStage, TheFadePlateOpensTheStageAndReadyFadesFromFrame64) {
@@ -400,27 +544,133 @@ TEST_F(ActionStage, TheGoalFadesOutAndAsksWhetherToKeepTheReplay) {
   }
 }
 
-TEST_F(ActionStage, BadIndicesInTheRecordAreLoggedAndLeftOut) {
+TEST_F(ActionStage, AReplayThatCannotBeWrittenIsLoggedWithTheFileAndTheReason) {
+  // Both fail for root too: the folder is a file, or the file's name is a folder.
+  struct Case {
+    const char* what;
+    bool folderIsFile;
+    bool goal;  // saved from the goal's question, else on quitting
+    const char* reason;
+  } cases[] = {{"folder is a file, quit", true, false, "Not a directory"},
+               {"name is a folder, quit", false, false, "Is a directory"},
+               {"name is a folder, goal", false, true, "Is a directory"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    h.game.reset();
+    std::filesystem::remove_all(h.dir.path + "data");
+    if (c.folderIsFile) {
+      h.Write("data", "not a folder");
+    } else {
+      std::filesystem::create_directories(h.dir.path + "data/replay.bin");
+    }
+    Build();
+    Tick(3);
+    if (c.goal) {
+      P()->Pos.x = 19200.0f * 32.0f;
+      Tick(22);
+      Hold(qm::SC_Z);
+      Tick();
+      Hold(qm::SC_Z, false);
+      EXPECT_EQ(G().CurrentStage, 4);
+    } else {
+      Hold(qm::SC_Q);
+      Tick();
+      Hold(qm::SC_Q, false);
+      EXPECT_EQ(G().CurrentStage, 0) << "the run ends all the same";
+    }
+    const std::string report = Report();
+    EXPECT_THAT(report, HasSubstr("cannot write " + h.dir.path + "data/replay.bin"));
+    EXPECT_THAT(report, HasSubstr(c.reason));
+    EXPECT_THAT(report, HasSubstr("key log of this run was not saved to " + h.dir.path +
+                                  "data/replay.bin; the old replay is kept"));
+    EXPECT_EQ(std::filesystem::is_directory(h.dir.path + "data/replay.bin"), !c.folderIsFile);
+  }
+}
+
+TEST_F(ActionStage, PlaybackWithAnEmptyReplayTablePlaysNothingOfAnEarlierRun) {
+  Build();
+  Hold(qm::SC_RIGHT);
+  Tick(5);
+  Hold(qm::SC_RIGHT, false);
+  Tick(2);
+  ASSERT_EQ(G().GetInput()->GetKeyLog().size(), 7u);
+  G().ReplayMode = 1;
+  G().ReplayTable.clear();
+  G().ChangeStage(5);
+  EXPECT_TRUE(G().GetInput()->IsPlaying());
+  EXPECT_TRUE(G().GetInput()->GetKeyLog().empty());
+  EXPECT_THAT(Report(), HasSubstr("the replay table is empty"));
+  Tick(2);
+  EXPECT_EQ(G().GetInput()->GetState().State[KEY_RIGHT], KEYSTATE_UP) << "no Right played back";
+}
+
+TEST_F(ActionStage, OnceTheGoalIsReachedThePauseKeyOpensNoMenuOfItsOwn) {
+  Build();
+  Tick(5);
+  P()->Pos.x = 19200.0f * 32.0f;
+  Tick();
+  ASSERT_EQ(stage->Clearing, 1);
+  Tap(qm::SC_A);
+  EXPECT_EQ(stage->Paused, 0);
+  EXPECT_EQ(stage->Menu, nullptr);
+  Tick(13);
+  ASSERT_NE(stage->Menu, nullptr) << "the replay question";
+  EXPECT_FALSE(G().GetInput()->IsRecording());
+  Tap(qm::SC_A);
+  ASSERT_NE(stage->Menu, nullptr) << "stays open";
+  EXPECT_EQ(stage->Paused, 1);
+}
+
+TEST_F(ActionStage, WithoutItsRecordMapOrRunnerNothingIsBuiltAndTheFirstTickLeavesForStage0) {
+  struct Case {
+    const char* what;
+    int stageNo;
+    size_t line;  // of the record, set to value; 0 for none
+    const char* value;
+    const char* logged;
+  } cases[] = {{"no record", 1, 0, "", "Stage.bin has no such record"},
+               {"no map", 0, 1, "9", "no map definition 9"},
+               {"no runner", 0, 5, "4", "Player.bin has no record 4"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    h.game.reset();
+    h.Write("data/replay.bin", "old\n");
+    std::vector<std::string> record = StageRecord();
+    if (c.line) record[c.line] = c.value;
+    Build(record, c.stageNo);
+    EXPECT_THAT(Report(), HasSubstr(c.logged));
+    EXPECT_EQ(G().Tasks->GetNumActiveTask(), 0) << "nothing is built";
+    EXPECT_EQ(P(), nullptr);
+    EXPECT_FALSE(G().GetInput()->IsRecording());
+    EXPECT_FALSE(G().IsMusicPlaying());
+    Tick();
+    EXPECT_EQ(G().CurrentStage, 0);
+    EXPECT_EQ(scripted[0]->inits, 1);
+    EXPECT_EQ(Replay(), "old\n") << "no run, no replay written";
+  }
+}
+
+TEST_F(ActionStage, APlacementNamingAMissingRowIsLoggedAndLeftOut) {
   std::vector<std::string> record = StageRecord();
-  record[5] = "4";                          // no such player record
   record.back() = "ghost,5,0,0,0,0,0,0,0";  // an item row that is not there
   Build(record);
-  EXPECT_THAT(Report(), HasSubstr("no record 4"));
   EXPECT_THAT(Report(), HasSubstr("names table row 5"));
   EXPECT_TRUE(All<CItem>().empty());
   EXPECT_EQ(All<CEnemy>().size(), 1u);
-  ASSERT_NE(P(), nullptr);
-  // A runner of nothing stands still and dies behind the camera.
-  for (int i = 0; i < 400 && G().CurrentStage == 5; ++i) Tick();
-  EXPECT_EQ(G().CurrentStage, 0);
-
-  h.game.reset();
-  record = StageRecord();
-  record[1] = "9";  // no such map definition
-  Build(record);
-  EXPECT_THAT(Report(), HasSubstr("no map definition 9"));
-  EXPECT_EQ(Count(kKindWall) + Count(kKindFloor), 0);
   Tick(3);
+  EXPECT_EQ(G().CurrentStage, 5);
+}
+
+TEST_F(ActionStage, AHugeMapHeightLaysOutWhatThePoolHoldsAndRuns) {
+  std::vector<std::string> record = StageRecord();
+  record[3] = "30,3000000000";
+  Build(record);
+  EXPECT_THAT(Report(), HasSubstr("laid out only in part"));
+  EXPECT_EQ(G().Tasks->GetNumFreeTask(), 0);
+  EXPECT_EQ(stage->ChipLayer.GetCell(0, 8), std::vector<int>{1}) << "the rows the record holds";
+  ASSERT_NE(P(), nullptr);
+  Tick(3);
+  EXPECT_EQ(G().CurrentStage, 5);
 }
 
 TEST_F(ActionStage, AShortRecordIsReadAsFarAsItGoes) {

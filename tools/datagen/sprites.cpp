@@ -535,12 +535,28 @@ void DrawMapSheet(Canvas& c) {
   c.Polygon({{196, 4}, {414, 4}, {396, 92}, {200, 92}}, kInk);
   c.Polygon({{198, 6}, {411, 6}, {394, 90}, {202, 90}}, WithAlpha(Hex(0x2a3454), 0.92f));
   c.Circle({192 + 45.5f, 55.5f}, 32, Hex(0x141a30));
-  DrawPixelText(c, 282, 52, "LIFE", Hex(0xffffff));
-  DrawPixelText(c, 282, 66, "SLOW", Hex(0xffffff));
-  // Frame bar: the outlines the life and energy bars grow into.
-  c.Polygon({{44, 119}, {112, 119}, {109, 129}, {41, 129}}, WithAlpha(Hex(0xffffff), 0.55f));
-  c.Polygon({{67, 133}, {197 - 8, 133}, {186 - 8, 143}, {64, 143}},
-            WithAlpha(Hex(0xffffff), 0.55f));
+  // The frame bar and the bars lie a layer below the panel, which is cut open where
+  // they show: over the frame bar's grooves, as the two stand on the screen.
+  const std::vector<Vec> grooves[] = {{{268, 59}, {337, 59}, {333, 71}, {264, 71}},
+                                      {{259, 73}, {392, 73}, {388, 85}, {256, 85}}};
+  for (const std::vector<Vec>& g : grooves) {
+    auto inside = [&](Vec p) {
+      for (size_t i = 0; i < g.size(); ++i) {
+        Vec a = g[i], b = g[(i + 1) % g.size()];
+        if ((b.x - a.x) * (p.y - a.y) - (b.y - a.y) * (p.x - a.x) < 0) return false;
+      }
+      return true;
+    };
+    for (int y = 58; y < 86; ++y)
+      for (int x = 255; x < 394; ++x)
+        if (inside({x + 0.5f, y + 0.5f})) c.Set(x, y, Color{0, 0, 0, 0});
+  }
+  DrawPixelText(c, 272, 49, "LIFE", Hex(0xffffff));
+  DrawPixelText(c, 342, 62, "SLOW", Hex(0xffffff));
+  // Frame bar: the grooves the life and energy bars grow into, from their left ends
+  // (a bar keeps its left end where its full scale puts it) to their full lengths.
+  c.Polygon({{30, 117}, {99, 117}, {95, 129}, {26, 129}}, WithAlpha(Hex(0xffffff), 0.55f));
+  c.Polygon({{21, 131}, {154, 131}, {150, 143}, {18, 143}}, WithAlpha(Hex(0xffffff), 0.55f));
   // Enemy panel and its frame bar.
   c.Polygon({{196, 100}, {350, 100}, {346, 158}, {200, 158}}, kInk);
   c.Polygon({{198, 102}, {348, 102}, {344, 156}, {202, 156}}, WithAlpha(Hex(0x542a34), 0.92f));

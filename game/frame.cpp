@@ -127,7 +127,7 @@ bool Touches(const SQuadCorner c[4], const SRegion& region) {
 class CSpriteBatch {
  public:
   // A sprite wholly outside region, the part of the target that can reach the screen,
-  // is left out.
+  // is left out, and so is one without an area.
   void Add(CMover* mover, const SRegion& region) {
     if (!mover->UsesDefaultDraw()) {
       Flush();
@@ -136,14 +136,7 @@ class CSpriteBatch {
     }
     SQuadCorner corners[4];
     if (!mover->SpriteQuad(corners)) return;
-    float x0 = corners[0].x, x1 = x0, y0 = corners[0].y, y1 = y0;
-    for (const SQuadCorner& c : corners) {
-      x0 = std::min(x0, c.x), x1 = std::max(x1, c.x);
-      y0 = std::min(y0, c.y), y1 = std::max(y1, c.y);
-    }
-    if (g_shortcuts && (x1 < region.x0 - 1.0f || x0 > region.x1 + 1.0f || y1 < region.y0 - 1.0f ||
-                        y0 > region.y1 + 1.0f))
-      return;
+    if (g_shortcuts && (!HasArea(corners) || !Touches(corners, region))) return;
     qm::Texture* texture = mover->Texture->GetTexture();
     qm::Device* device = mover->Texture->GetDevice();
     const bool additive = mover->Additive != 0;

@@ -609,33 +609,29 @@ class GlDevice : public Device {
     swapIntervalAccepted_ = SDL_GL_SetSwapInterval(interval) == 0 && interval == 1;
   }
 
-  static PFNGLCLIPCONTROLPROC FindClipControl() {
+  // Whether the context offers what GL version (as 10 x major + minor) or extension
+  // brings.
+  static bool HasGl(int version, const char* extension) {
     GLint major = 0, minor = 0;
     glGetIntegerv(GL_MAJOR_VERSION, &major);
     glGetIntegerv(GL_MINOR_VERSION, &minor);
-    bool has = major * 10 + minor >= 45;
+    if (major * 10 + minor >= version) return true;
     GLint extensions = 0;
     glGetIntegerv(GL_NUM_EXTENSIONS, &extensions);
-    for (GLint i = 0; i < extensions && !has; ++i) {
+    for (GLint i = 0; i < extensions; ++i) {
       const char* name = reinterpret_cast<const char*>(glGetStringi(GL_EXTENSIONS, i));
-      has = name && std::strcmp(name, "GL_ARB_clip_control") == 0;
+      if (name && std::strcmp(name, extension) == 0) return true;
     }
-    if (!has) return nullptr;
+    return false;
+  }
+
+  static PFNGLCLIPCONTROLPROC FindClipControl() {
+    if (!HasGl(45, "GL_ARB_clip_control")) return nullptr;
     return reinterpret_cast<PFNGLCLIPCONTROLPROC>(SDL_GL_GetProcAddress("glClipControl"));
   }
 
   static PFNGLCLEARTEXSUBIMAGEPROC FindClearTexSubImage() {
-    GLint major = 0, minor = 0;
-    glGetIntegerv(GL_MAJOR_VERSION, &major);
-    glGetIntegerv(GL_MINOR_VERSION, &minor);
-    bool has = major * 10 + minor >= 44;
-    GLint extensions = 0;
-    glGetIntegerv(GL_NUM_EXTENSIONS, &extensions);
-    for (GLint i = 0; i < extensions && !has; ++i) {
-      const char* name = reinterpret_cast<const char*>(glGetStringi(GL_EXTENSIONS, i));
-      has = name && std::strcmp(name, "GL_ARB_clear_texture") == 0;
-    }
-    if (!has) return nullptr;
+    if (!HasGl(44, "GL_ARB_clear_texture")) return nullptr;
     return reinterpret_cast<PFNGLCLEARTEXSUBIMAGEPROC>(SDL_GL_GetProcAddress("glClearTexSubImage"));
   }
 

@@ -607,6 +607,10 @@ int CStagePZL::SelectStage(int chapter) {
   return StageInGroup(g_game->FirstSelect, g_game->FirstPlay, chapter, "chapter-select");
 }
 
+int CStagePZL::PuzzleStage(int offset) {
+  return StageInGroup(g_game->FirstPlay, g_game->FirstResult, offset, "puzzle");
+}
+
 int CStagePZL::ModeOfStage(int stageNo) {
   const int chapter = Chapter(stageNo);
   if (stageNo <= 34) return chapter % 2 == 0 ? 1 : 0;

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdint>
 #include <map>
+#include <tuple>
 
 #include "platform/cp932.h"
 #include "platform/log.h"
@@ -127,11 +128,18 @@ class FreeTypeFont : public Font {
     out.Pitch = (bm.width + 3) & ~3u;
     out.Bits.assign(static_cast<size_t>(out.Pitch) * bm.rows, 0);
     unsigned grays = bm.num_grays > 1 ? bm.num_grays - 1 : 255;
+    // Coverage to level by table: a division per pixel costs more than the rendering.
+    static uint8_t level[256];
+    static unsigned tableGrays = 0;
+    if (tableGrays != grays) {
+      for (unsigned v = 0; v < 256; ++v)
+        level[v] = static_cast<uint8_t>((v * 16u + grays / 2) / grays);
+      tableGrays = grays;
+    }
     for (unsigned r = 0; r < bm.rows; ++r) {
       const unsigned char* src = bm.buffer + static_cast<ptrdiff_t>(r) * bm.pitch;
       uint8_t* dst = out.Bits.data() + static_cast<size_t>(r) * out.Pitch;
-      for (unsigned c = 0; c < bm.width; ++c)
-        dst[c] = static_cast<uint8_t>((src[c] * 16u + grays / 2) / grays);
+      for (unsigned c = 0; c < bm.width; ++c) dst[c] = level[src[c]];
     }
     return true;
   }
@@ -191,6 +199,20 @@ std::unique_ptr<Font> CreateFont(const FontRequest& request) {
   FT_Face face = LoadFace(FontFilePath(request.Face));
   if (face == nullptr) return nullptr;
   return std::make_unique<FreeTypeFont>(face, request.Height);
+}
+
+std::shared_ptr<Font> SharedFont(const FontRequest& request) {
+  if (g_fake != nullptr) return CreateFont(request);
+  // By file, so that the game's face comes anew once its own file is added.
+  using Key = std::tuple<std::string, int, int>;
+  static std::map<Key, std::shared_ptr<Font>> fonts;
+  const Key key{FontFilePath(request.Face), request.Height, request.Weight};
+  auto it = fonts.find(key);
+  if (it != fonts.end()) return it->second;
+  std::shared_ptr<Font> font = CreateFont(request);
+  // A file that cannot be loaded is not asked for again either.
+  fonts[key] = font;
+  return font;
 }
 
 bool AddGameFontFile(const std::string& path) {

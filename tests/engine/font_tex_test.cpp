@@ -207,6 +207,45 @@ TEST_F(FontTexDevice, RealGlyphsFillManagedTexturesOfTheirCell) {
   EXPECT_NE(a.GetTexture(), nullptr);
 }
 
+TEST_F(FontTexDevice, GlyphsFromTheSharedFontAreThoseOfAFontOfTheirOwn) {
+  if (access(qm::FontFilePath(qm::FontFace::Gothic).c_str(), R_OK) != 0) {
+    const char* ci = std::getenv("CI");
+    if (ci && std::strcmp(ci, "true") == 0) FAIL() << "the gothic font is missing";
+    GTEST_SKIP() << "the gothic font is missing";
+  }
+  // Sizes and faces in turn, so the shared fonts take turns on their faces too.
+  const char* const characters[] = {"あ", "A_", "g_", "偽", "？", " _", "ﾊ_"};
+  for (int round = 0; round < 2; ++round) {
+    for (int kind : {0, 1}) {
+      for (int size : {16, 24, 64}) {
+        const SFontRecord record = MakeFontRecord(kind, size);
+        for (const char* c : characters) {
+          CFontTex shared(device, size, c, kind);
+          std::unique_ptr<qm::Font> own =
+              qm::CreateFont({record.Face, record.Height, record.Weight});
+          ASSERT_TRUE(own);
+          qm::GlyphOutline g;
+          ASSERT_TRUE(own->GetGlyphOutline(GlyphCode(c), g));
+          const qm::TextMetrics tm = own->GetTextMetrics();
+          const int w = g.Metrics.CellIncX, h = tm.Height;
+          std::vector<uint32_t> want(static_cast<size_t>(w) * h);
+          WriteGlyphTexels(g, tm.Ascent, want.data(), w, w, h);
+          int gw = 0, gh = 0;
+          EXPECT_EQ(Texels(shared, gw, gh), want) << kind << " " << size << " " << c;
+          EXPECT_EQ(gw, w);
+          EXPECT_EQ(gh, h);
+          EXPECT_EQ(shared.GetTextMetrics().Ascent, tm.Ascent);
+          EXPECT_EQ(shared.GetGlyphMetrics().OriginX, g.Metrics.OriginX);
+          EXPECT_EQ(shared.GetGlyphMetrics().OriginY, g.Metrics.OriginY);
+        }
+      }
+    }
+  }
+  const qm::FontRequest request{qm::FontFace::Gothic, 24, 500};
+  EXPECT_EQ(qm::SharedFont(request), qm::SharedFont(request));
+  EXPECT_NE(qm::SharedFont(request), qm::SharedFont({qm::FontFace::Gothic, 25, 500}));
+}
+
 TEST_F(FontTexDevice, FacesAndFailures) {
   qm::FakeGlyphs fake;
   fake.Metrics.Height = 16;

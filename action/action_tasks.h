@@ -67,10 +67,3 @@ inline void AddClamped(int32_t& value, int64_t delta) {
 inline void LoseHitPoint(CMover* m) {
   if (m) AddClamped(m->HP, -1);
 }
-
-// A float from data taken to a whole number toward zero; out of range it stops at the
-// ends, and what is not a number reads as 0.
-inline int32_t TruncToInt(double v) {
-  if (std::isnan(v)) return 0;
-  return static_cast<int32_t>(std::clamp(std::trunc(v), double{INT32_MIN}, double{INT32_MAX}));
-}

@@ -10,6 +10,7 @@
 #include "game/effect.h"
 #include "game/record_values.h"
 #include "platform/log.h"
+#include "platform/numbers.h"
 
 namespace {
 
@@ -85,7 +86,7 @@ CEnemy::CEnemy(std::vector<std::string> record, int x, int y, const SVector3* ca
 
   // Cells run across the texture's surface, as many as the sprite's width fits.
   const int cell = IntAt(record, 9);
-  int columns = Texture && Size.x > 0.0f ? TruncToInt(Texture->GetWidth() / Size.x) : 0;
+  int columns = Texture && Size.x > 0.0f ? qm::TruncSaturating(Texture->GetWidth() / Size.x) : 0;
   if (columns < 1) columns = 1;
   SetUV(static_cast<float>(cell % columns) * Size.x, static_cast<float>(cell / columns) * Size.y);
 
@@ -140,7 +141,7 @@ void CEnemy::Move(const SKeyState& /*keys*/) {
     CAction& action = *Actions[i];
     float& timer = ActionTimers[i];
     timer += 1.0f * t;
-    const int d = TruncToInt(timer - static_cast<float>(action.StartTick));
+    const int d = qm::TruncSaturating(timer - static_cast<float>(action.StartTick));
     const bool open = action.Looping || timer <= static_cast<float>(action.EndTick);
     if (d >= 0 && d % action.TickInterval == 0 && open) Run(action, d);
     if (action.StartTick != action.EndTick && d >= action.EndTick && action.Looping) {

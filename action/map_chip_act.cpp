@@ -7,6 +7,7 @@
 #include "action/enemy.h"
 #include "game/act_game.h"
 #include "platform/log.h"
+#include "platform/numbers.h"
 #include "puzzle/item.h"
 #include "puzzle/map_chip.h"
 
@@ -106,8 +107,8 @@ void CMapChip::SpawnObjects(int x, int y, float px, float py) {
   if (cell.empty()) return;
   if (cell[0] != kPlaceEnemy && cell[0] != kPlaceItem) return;
   const int k = cell.size() > 1 ? cell[1] : 0;
-  const int ix = TruncToInt(px);
-  const int iy = TruncToInt(py);
+  const int ix = qm::TruncSaturating(px);
+  const int iy = qm::TruncSaturating(py);
   if (cell[0] == kPlaceEnemy) {
     if (const TableRecord* row = PlacedRow(EnemyRecords, k, g_game->EnemyTable, "enemy", x, y)) {
       new CEnemy(*row, ix, iy, View);

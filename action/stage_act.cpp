@@ -16,6 +16,7 @@
 #include "game/screen.h"
 #include "game/stage.h"
 #include "platform/log.h"
+#include "platform/numbers.h"
 #include "platform/path.h"
 #include "puzzle/map_chip.h"
 #include "ui/background.h"
@@ -67,7 +68,7 @@ void StepTrails(CStageACT& stage) {
   const float t = g_game->TimeScale;
   // One step a tick at full speed, one per about 1 / t ticks in slow motion; in float,
   // as all of the mode's motion is, so 0.1 gives 10.
-  const int n = t > 0.0f ? TruncToInt(1.0f / t) : INT32_MAX;
+  const int n = t > 0.0f ? qm::TruncSaturating(1.0f / t) : INT32_MAX;
   if (n <= g_trailCounter) {
     g_trailCounter = 0;
     if (stage.Player) AdvanceTrail(stage.Shadow1, *stage.Player);
@@ -232,8 +233,8 @@ void CStageACT::Init() {
     }
   }
 
-  Player = new CPlayer(game->PlayerTable[static_cast<size_t>(PlayerRow)], TruncToInt(StartTile.x),
-                       TruncToInt(StartTile.y));
+  Player = new CPlayer(game->PlayerTable[static_cast<size_t>(PlayerRow)],
+                       qm::TruncSaturating(StartTile.x), qm::TruncSaturating(StartTile.y));
   Boss = nullptr;
 
   ScoreLabel = new COrgText(112, 24, 8, 8, 8, "SCORE");

@@ -90,8 +90,8 @@ int main(int argc, char** argv) {
     return 2;
   }
   const double seconds = std::atof(argv[1]) * 60.0;
-  const std::string gameDir = argc > 2 ? argv[2] : QM_SOAK_GAME_DIR;
-  const std::string sourceDir = argc > 3 ? argv[3] : QM_SOAK_SOURCE_DIR;
+  const std::string gameDir = argc > 2 ? argv[2] : QM_GAME_DIR;
+  const std::string sourceDir = argc > 3 ? argv[3] : QM_SCRIPT_SOURCE;
   setenv("SDL_VIDEODRIVER", "offscreen", 0);
   setenv("SDL_AUDIODRIVER", "dummy", 0);
   // A termination request ends the program, as for any other bench program.

@@ -15,14 +15,17 @@ struct Headless : bench::HeadlessGame {
   Headless() : HeadlessGame(false) { Make(); }
 };
 
-// A two-line conversation line of 38 glyphs at the given size, in the gothic face.
+// A two-line conversation line of 38 glyphs, or a three-line one of 64, at the given
+// size, in the gothic face.
 void BM_ConversationLine(benchmark::State& state) {
   static Headless headless;
   const std::string size = std::to_string(state.range(0));
-  const std::string line =
-      "あのね、この底には何かがあるのかな@nそれとも何もないのかな、ね。ねえ聞いてる？,40,"
-      "360," +
-      size + ",8,0,10,2,1,0,0,1,0,0;-1,0";
+  const std::string text =
+      state.range(1) == 64
+          ? "あのね、この底には何かがあるのかな@nそれとも何もないのかな、ね。ねえ聞いてる？@n"
+            "ねえってば、ここは底じゃないんだって。ほんとだよね。"
+          : "あのね、この底には何かがあるのかな@nそれとも何もないのかな、ね。ねえ聞いてる？";
+  const std::string line = text + ",40,360," + size + ",8,0,10,2,1,0,0,1,0,0;-1,0";
   int glyphs = 0;
   for (auto _ : state) {
     auto* chat = new CChat(line);
@@ -31,8 +34,13 @@ void BM_ConversationLine(benchmark::State& state) {
     chat->Release();
   }
   state.SetItemsProcessed(state.iterations() * glyphs);
+  state.counters["glyphs"] = glyphs;
 }
-BENCHMARK(BM_ConversationLine)->Arg(24)->Arg(64)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ConversationLine)
+    ->Args({24, 38})
+    ->Args({64, 38})
+    ->Args({24, 64})
+    ->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

@@ -1,5 +1,7 @@
 #include "engine/font_tex.h"
 
+#include <algorithm>
+#include <array>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -44,17 +46,25 @@ void WriteGlyphTexels(const qm::GlyphOutline& glyph, int ascent, uint32_t* texel
   std::memset(texels, 0, sizeof(uint32_t) * static_cast<size_t>(pitch) * height);
   const qm::GlyphMetrics& m = glyph.Metrics;
   const size_t available = glyph.Bits.size();
+  static const auto texel = [] {
+    std::array<uint32_t, 256> t{};
+    for (unsigned level = 0; level < t.size(); ++level)
+      t[level] = static_cast<uint32_t>(GlyphAlpha(static_cast<uint8_t>(level))) << 24 | 0x00FFFFFFu;
+    return t;
+  }();
+  // The bitmap's columns that land inside the texture.
+  const int64_t first = std::max<int64_t>(0, -static_cast<int64_t>(m.OriginX));
+  const int64_t end = std::min<int64_t>(glyph.Pitch, static_cast<int64_t>(width) - m.OriginX);
   for (uint32_t r = 0; r < m.BlackBoxY; ++r) {
+    const size_t row = static_cast<size_t>(r) * glyph.Pitch;
+    if (row >= available) return;
     int64_t y = static_cast<int64_t>(ascent) - m.OriginY + r;
     if (y < 0 || y >= height) continue;
-    for (uint32_t c = 0; c < glyph.Pitch; ++c) {
-      size_t index = static_cast<size_t>(r) * glyph.Pitch + c;
-      if (index >= available) return;
-      int64_t x = static_cast<int64_t>(m.OriginX) + c;
-      if (x < 0 || x >= width) continue;
-      uint32_t alpha = GlyphAlpha(glyph.Bits[index]);
-      texels[y * pitch + x] = (alpha << 24) | 0x00FFFFFFu;
-    }
+    // A short bitmap ends within this row.
+    const int64_t stop = std::min<int64_t>(end, static_cast<int64_t>(available - row));
+    uint32_t* out = texels + y * pitch + m.OriginX;
+    const uint8_t* in = glyph.Bits.data() + row;
+    for (int64_t c = first; c < stop; ++c) out[c] = texel[in[c]];
   }
 }
 
@@ -62,7 +72,7 @@ CFontTex::CFontTex(qm::Device* device, int size, const char* character, int kind
     : CTexture(device), Size(size) {
   SurfaceWidth = SurfaceHeight = ImageWidth = ImageHeight = size;
   SFontRecord record = MakeFontRecord(kind, size);
-  std::unique_ptr<qm::Font> font = qm::CreateFont({record.Face, record.Height, record.Weight});
+  std::shared_ptr<qm::Font> font = qm::SharedFont({record.Face, record.Height, record.Weight});
   if (!font) return;
   unsigned code = GlyphCode(character);
   TextMetrics = font->GetTextMetrics();

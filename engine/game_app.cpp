@@ -85,6 +85,7 @@ CGame::CGame(const char* title, bool hasMenu, const CGameSetup& setup)
   Graphics = new CGraphicsDevice(Window, setup.graphics);
   Graphics->Clear(0xFF000000);
   Graphics->Present();
+  StartRetraceCheck();
   if (FullScreen) ApplyScreenMode();
 
   Input = CGameCreateInput(*this);
@@ -295,14 +296,46 @@ void CGame::Render() {
       return;
     case qm::DeviceState::NotReset:
       OnLostDevice();
-      if (Graphics->Reset()) OnResetDevice();
+      if (Graphics->Reset()) {
+        StartRetraceCheck();
+        OnResetDevice();
+      }
       return;
     default:
       Graphics->BeginScene();
       Draw();
       Graphics->EndScene();
-      Graphics->Present();
+      if (Graphics->Present()) CheckRetrace();
   }
+}
+
+void CGame::StartRetraceCheck() {
+  if (Graphics) retrace_.Start(Graphics->GetRefreshRate());
+}
+
+void CGame::CheckRetrace() {
+  if (!retrace_.Checking()) return;
+  if (retrace_.OnPresent(clock_->TickCount()) == CRetraceCheck::Verdict::NoWait) {
+    qm::LogLine("presents do not wait for the display's retrace; the timer paces the game");
+    // Until the next reset: it tells the loop that the display does not pace it.
+    Graphics->SetRefreshRate(0);
+  }
+}
+
+void CRetraceCheck::Start(int refreshRate) {
+  checking_ = refreshRate > 0;
+  rate_ = refreshRate;
+  presents_ = 0;
+}
+
+CRetraceCheck::Verdict CRetraceCheck::OnPresent(uint32_t milliseconds) {
+  if (!checking_) return Verdict::Checking;
+  ++presents_;
+  if (presents_ == kSettleFrames) first_ = milliseconds;
+  if (presents_ < kSettleFrames + kTimedFrames) return Verdict::Checking;
+  checking_ = false;
+  const double elapsed = static_cast<uint32_t>(milliseconds - first_) / 1000.0;
+  return elapsed >= kShare * kTimedFrames / rate_ ? Verdict::Waits : Verdict::NoWait;
 }
 
 void CGame::ApplyScreenMode() {
@@ -318,7 +351,10 @@ void CGame::ApplyScreenMode() {
   }
   Graphics->SetFullScreen(FullScreen != 0);
   OnLostDevice();
-  if (Graphics->Reset()) OnResetDevice();
+  if (Graphics->Reset()) {
+    StartRetraceCheck();
+    OnResetDevice();
+  }
 }
 
 void CGame::ToggleFullScreen() {

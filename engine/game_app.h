@@ -36,6 +36,34 @@ struct CGameSetup {
 // From window to game object, for the plain window procedure.
 extern std::map<qm::Window*, CGame*> window_map;
 
+// Whether presenting really waits for the display's retrace. A driver or compositor
+// may accept a swap interval of 1 and still return from every present at once; the
+// loop would then tick once a pass, far faster than the display. The first frames
+// after each reset tell: presented back to back, frames that wait take a refresh
+// period each.
+class CRetraceCheck {
+ public:
+  // Presents not counted while the driver's queue of frames fills.
+  static constexpr int kSettleFrames = 2;
+  // Presents timed; they must take at least kShare of their periods.
+  static constexpr int kTimedFrames = 20;
+  static constexpr double kShare = 0.9;
+
+  enum class Verdict { Checking, Waits, NoWait };
+
+  // A rate of 0 or less has nothing to check.
+  void Start(int refreshRate);
+  // After each present, with the clock's millisecond count.
+  Verdict OnPresent(uint32_t milliseconds);
+  bool Checking() const { return checking_; }
+
+ private:
+  bool checking_ = false;
+  int rate_ = 0;
+  int presents_ = 0;
+  uint32_t first_ = 0;
+};
+
 class CGame {
  public:
   CGame(const char* title, bool hasMenu, const CGameSetup& setup = CGameSetup());
@@ -104,6 +132,11 @@ class CGame {
   void ReadCommandLine(const std::vector<std::string>& args);
 
  private:
+  // A reset made a new presentation: it is checked afresh.
+  void StartRetraceCheck();
+  void CheckRetrace();
+
+  CRetraceCheck retrace_;
   qm::WindowSystem* windows_;
   qm::Clock* clock_;
   std::unique_ptr<qm::Window> windowOwner_;

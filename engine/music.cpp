@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "platform/log.h"
+#include "platform/numbers.h"
 #include "platform/path.h"
 
 CMusic::CMusic() : Volume(1.0f) {}
@@ -46,9 +47,7 @@ float CMusic::GetPosition() {
 int64_t CMusic::PositionUnits(float seconds) {
   // No number and positions out of range must not reach the integer conversion.
   if (!(seconds > 0)) return 0;
-  double units = static_cast<double>(seconds) * 10000000.0;
-  if (units >= 9.0e18) return std::numeric_limits<int64_t>::max();
-  return static_cast<int64_t>(units);
+  return qm::TruncSaturating<int64_t>(static_cast<double>(seconds) * 10000000.0);
 }
 
 void CMusic::SetPosition(float seconds) {

@@ -91,6 +91,12 @@ class CACTGame : private CReportLog,
   void ChangeStage(int32_t n);
   int32_t StageCount() const { return static_cast<int32_t>(Stages.size()); }
   CStage* GetCurrentStage() const;
+  // The switch of a fade plate that found no slot: it is made where the plate's own
+  // would have been, after this tick's task walk (and not while the stage is paused),
+  // so that its caller and every task still finish with their stage. A stage change
+  // before then supersedes it.
+  void DeferStageSwitch(int32_t target);
+  bool HasDeferredStageSwitch() const { return switchDeferred_; }
 
   // Key-log switches.
   void StartInputRecording();
@@ -216,6 +222,13 @@ class CACTGame : private CReportLog,
 
   // How the stage list makes its stages; set before CreateStages.
   SStageFactory StageFactory;
+
+ private:
+  // One tick's walk of the task list; it ends at a stage change.
+  void WalkTasks(const SKeyState& keys);
+
+  bool switchDeferred_ = false;
+  int32_t deferredTarget_ = 0;
 };
 
 extern CACTGame* g_game;

@@ -8,6 +8,7 @@
 #include "engine/texture.h"
 #include "game/mover.h"
 #include "platform/log.h"
+#include "platform/numbers.h"
 
 CAnimation::CAnimation(int textureIndex, int first, bool loop, bool spin, int count,
                        const int* durations, int durationCount)
@@ -31,9 +32,7 @@ CAnimation::CAnimation(int textureIndex, int first, bool loop, bool spin, int co
 }
 
 int32_t CAnimation::Boundary(int i) const {
-  double at = std::trunc(static_cast<double>(End[i]) / Speed);
-  return static_cast<int32_t>(
-      std::clamp(at, static_cast<double>(INT32_MIN), static_cast<double>(INT32_MAX)));
+  return qm::TruncSaturating<int32_t>(static_cast<double>(End[i]) / Speed);
 }
 
 bool CAnimation::Apply(CMover* m) {
@@ -49,9 +48,10 @@ bool CAnimation::Apply(CMover* m) {
   }
   for (int i = 0; i < Count; ++i) {
     if (Boundary(i) != Tick) continue;
-    int cellWidth = static_cast<int>(m->Size.x);
-    int columns = texture && cellWidth > 0 ? texture->GetImageWidth() / cellWidth : 0;
-    int cell = Spin ? First : First + i;
+    // Sizes and cells come from the tables: nothing here may overflow.
+    const int cellWidth = qm::TruncSaturating(m->Size.x);
+    const int columns = texture && cellWidth > 0 ? texture->GetImageWidth() / cellWidth : 0;
+    const int64_t cell = static_cast<int64_t>(First) + (Spin ? 0 : i);
     // Without a whole column there is no cell to take; the sprite keeps the one it shows.
     if (columns >= 1) {
       m->UV.u = static_cast<float>(cell % columns) * m->Size.x;

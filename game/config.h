@@ -48,13 +48,8 @@ class CConfig {
   std::string folder_;
 };
 
-// The forwarding forms the game object offers; Game needs SetBGMVolume(float), Input
-// the engine input's ResetButtonMap, SetKeySlot, GetKeySlot and ApplyKeySlots.
-template <class Game>
-void ApplyMusicVolume(const CConfig& config, Game& game) {
-  game.SetBGMVolume(config.MusicVolume());
-}
-
+// The forwarding forms the game object offers; Input needs the engine input's
+// ResetButtonMap, SetKeySlot, GetKeySlot and ApplyKeySlots.
 // Both button maps become the identity, the file's six assignments go into the
 // configured map, and with apply the configured map is put in force. With apply
 // false the active map stays the identity (the key-assignment screen).

@@ -23,6 +23,7 @@ int32_t g_wavePhase = 0;
 namespace {
 
 uint32_t g_crtState = 1;
+bool g_shortcuts = true;
 
 constexpr uint32_t kGameFvf = qm::kFvfXyzRhw | qm::kFvfDiffuse | qm::kFvfTex2;
 constexpr float kTargetSize = static_cast<float>(kRenderTargetSize);
@@ -100,13 +101,33 @@ struct SRegion {
 };
 constexpr SRegion kEverywhere{-1e30f, -1e30f, 1e30f, 1e30f};
 
+// Whether either triangle of a quad (corners top-left, top-right, bottom-left,
+// bottom-right) covers any area.
+bool HasArea(const SQuadCorner c[4]) {
+  auto twice = [](const SQuadCorner& a, const SQuadCorner& b, const SQuadCorner& d) {
+    return (b.x - a.x) * (d.y - a.y) - (d.x - a.x) * (b.y - a.y);
+  };
+  return twice(c[0], c[1], c[2]) != 0.0f || twice(c[2], c[1], c[3]) != 0.0f;
+}
+
+// Whether a quad's bounds come within a pixel of region.
+bool Touches(const SQuadCorner c[4], const SRegion& region) {
+  float x0 = c[0].x, x1 = x0, y0 = c[0].y, y1 = y0;
+  for (int i = 1; i < 4; ++i) {
+    x0 = std::min(x0, c[i].x), x1 = std::max(x1, c[i].x);
+    y0 = std::min(y0, c[i].y), y1 = std::max(y1, c[i].y);
+  }
+  return !(x1 < region.x0 - 1.0f || x0 > region.x1 + 1.0f || y1 < region.y0 - 1.0f ||
+           y0 > region.y1 + 1.0f);
+}
+
 // Runs of neighbouring sprites that share a texture and a blend go to the device as one
 // draw. Triangles of one draw are blended in order, so the picture is the one drawing
 // them one by one gives; an object with a Draw of its own first sends what waits.
 class CSpriteBatch {
  public:
   // A sprite wholly outside region, the part of the target that can reach the screen,
-  // is left out.
+  // is left out, and so is one without an area.
   void Add(CMover* mover, const SRegion& region) {
     if (!mover->UsesDefaultDraw()) {
       Flush();
@@ -115,14 +136,7 @@ class CSpriteBatch {
     }
     SQuadCorner corners[4];
     if (!mover->SpriteQuad(corners)) return;
-    float x0 = corners[0].x, x1 = x0, y0 = corners[0].y, y1 = y0;
-    for (const SQuadCorner& c : corners) {
-      x0 = std::min(x0, c.x), x1 = std::max(x1, c.x);
-      y0 = std::min(y0, c.y), y1 = std::max(y1, c.y);
-    }
-    if (x1 < region.x0 - 1.0f || x0 > region.x1 + 1.0f || y1 < region.y0 - 1.0f ||
-        y0 > region.y1 + 1.0f)
-      return;
+    if (g_shortcuts && (!HasArea(corners) || !Touches(corners, region))) return;
     qm::Texture* texture = mover->Texture->GetTexture();
     qm::Device* device = mover->Texture->GetDevice();
     const bool additive = mover->Additive != 0;
@@ -171,6 +185,8 @@ CSpriteBatch& SpriteBatch() {
 }
 
 }  // namespace
+
+void UseFrameShortcuts(bool on) { g_shortcuts = on; }
 
 void SeedCrtRandom(uint32_t seed) { g_crtState = seed; }
 
@@ -304,7 +320,7 @@ SReach ScreenReach(const CACTGame& game) {
 // rectangle would have given it.
 bool DrawClipped(CACTGame& game, qm::Texture* texture, float x0, float y0, float x1, float y1,
                  float tu0, float tv0, float tu1, float tv1, uint32_t color, float w, float h) {
-  if (!(x1 > x0) || !(y1 > y0))
+  if (!g_shortcuts || !(x1 > x0) || !(y1 > y0))
     return game.DrawTextureRect(texture, x0, y0, x1, y1, tu0, tv0, tu1, tv1, color);
   const float cx0 = std::max(x0, 0.0f), cy0 = std::max(y0, 0.0f);
   const float cx1 = std::min(x1, w), cy1 = std::min(y1, h);
@@ -317,18 +333,96 @@ bool DrawClipped(CACTGame& game, qm::Texture* texture, float x0, float y0, float
                               at(y0, y1, tv0, tv1, cy1), color);
 }
 
+// The pixels of a target that region touches, with one to spare for rounding.
+qm::Rect RectAround(const SRegion& region) {
+  auto side = [](float v) {
+    return static_cast<int>(std::clamp(v, -1.0f, static_cast<float>(kRenderTargetSize) + 1.0f));
+  };
+  return qm::Rect{side(std::floor(region.x0)) - 1, side(std::floor(region.y0)) - 1,
+                  side(std::ceil(region.x1)) + 1, side(std::ceil(region.y1)) + 1};
+}
+
 // Clears of a target only what can reach the screen: the colour inside region, with a
 // pixel to spare for rounding. The depth is cleared whole; the device puts that off
 // until a draw tests against it, which the game's quads never do.
 void ClearReach(qm::Device* device, uint32_t flags, uint32_t color, const SRegion& region) {
+  if (!g_shortcuts) {
+    device->Clear(flags, color, 1.0f, 0);
+    return;
+  }
   if (flags & qm::kClearZBuffer) device->Clear(qm::kClearZBuffer, color, 1.0f, 0);
-  if (!(flags & qm::kClearTarget)) return;
-  auto side = [](float v) {
-    return static_cast<int>(std::clamp(v, -1.0f, static_cast<float>(kRenderTargetSize) + 1.0f));
-  };
-  const qm::Rect rect{side(std::floor(region.x0)) - 1, side(std::floor(region.y0)) - 1,
-                      side(std::ceil(region.x1)) + 1, side(std::ceil(region.y1)) + 1};
-  device->Clear(qm::kClearTarget, color, 1.0f, 0, rect);
+  if (flags & qm::kClearTarget) device->Clear(qm::kClearTarget, color, 1.0f, 0, RectAround(region));
+}
+
+// Clears the screen target: the screen colour over what the back buffer shows, and
+// opaque black to its right as far as wide, where a ripple reads. A row that a ripple
+// shifts left so brings in black where nothing was drawn, never the screen colour of
+// columns no one sees.
+void ClearScreen(qm::Device* device, uint32_t color, const SReach& reach, float wide) {
+  const int w = static_cast<int>(reach.w), h = static_cast<int>(reach.h);
+  if (!g_shortcuts) {
+    device->Clear(qm::kClearTarget | qm::kClearZBuffer, kOpaqueBlack, 1.0f, 0);
+    device->Clear(qm::kClearTarget, color, 1.0f, 0, qm::Rect{0, 0, w, h});
+    return;
+  }
+  device->Clear(qm::kClearZBuffer, color, 1.0f, 0);
+  device->Clear(qm::kClearTarget, color, 1.0f, 0, qm::Rect{0, 0, w, h});
+  if (wide > reach.w)
+    device->Clear(qm::kClearTarget, kOpaqueBlack, 1.0f, 0,
+                  qm::Rect{w, 0, static_cast<int>(wide), h});
+}
+
+// The draws of a pass change nothing outside rect, the part of the target that can
+// reach the screen: the device cuts every quad to it, texture coordinates and all.
+// A new render target ends the cut.
+void CutTo(qm::Device* device, const qm::Rect& rect) {
+  if (!g_shortcuts) return;
+  device->SetScissorRect(rect);
+  device->SetRenderState(qm::RenderState::ScissorTestEnable, 1);
+}
+
+// Whether transparent black drawn with blending as it stands leaves the target as it
+// was: the source adds nothing and the destination keeps all it had.
+bool KeepsWhatIsUnder(qm::Device* device, uint32_t blending) {
+  if (!blending) return false;
+  const uint32_t dest = device->GetRenderState(qm::RenderState::DestBlend);
+  return dest == qm::kBlendOne || dest == qm::kBlendInvSrcAlpha || dest == qm::kBlendInvSrcColor;
+}
+
+// Whether a world object can change a pixel of the world target inside region: one
+// with a Draw of its own may; a sprite may when its quad has an area and touches region.
+bool CanMark(CMover* mover, const SRegion& region) {
+  if (!mover->UsesDefaultDraw()) return true;
+  SQuadCorner corners[4];
+  if (!mover->SpriteQuad(corners) || !mover->Texture->GetDevice()) return false;
+  return HasArea(corners) && Touches(corners, region);
+}
+
+// Afterimage targets whose clear to transparent black was left out while nothing read
+// them. Only the two of the current targets can be owed.
+class COwedClears {
+ public:
+  void Add(qm::Texture* target) {
+    if (!target || std::find(owed_.begin(), owed_.end(), target) != owed_.end()) return;
+    if (owed_.size() == 2) owed_.erase(owed_.begin());
+    owed_.push_back(target);
+  }
+  // Forgets the debt of target; true when it had one.
+  bool Settle(qm::Texture* target) {
+    auto it = std::find(owed_.begin(), owed_.end(), target);
+    if (it == owed_.end()) return false;
+    owed_.erase(it);
+    return true;
+  }
+  void Forget() { owed_.clear(); }
+
+ private:
+  std::vector<qm::Texture*> owed_;
+};
+
+COwedClears& Owed() {
+  static COwedClears owed;
+  return owed;
 }
 
 // Rows of a ripple next to one another go to the device as one band where a straight
@@ -402,6 +496,14 @@ void Ripple(CACTGame& game, const SReach& reach, float reachAfter) {
               static_cast<float>(rows));
   device->SetRenderState(qm::RenderState::AlphaBlendEnable, blending);
   game.SetRenderTarget(screen, game.TargetDepth[kTargetScreen]);
+  if (!g_shortcuts) {
+    for (int r = 0; r < kRippleRows; ++r) {
+      const float y = static_cast<float>(r), shift = static_cast<float>(offsets[r]);
+      game.DrawTextureRect(copy, shift, y, shift + kTargetSize, y + 1.0f, 0.0f, y / kTargetSize,
+                           1.0f, (y + 1.0f) / kTargetSize, kOpaqueWhite);
+    }
+    return;
+  }
 
   // One draw for all rows: they do not overlap, so this is the picture row after row
   // gives, without 480 trips through the device.
@@ -482,9 +584,15 @@ void CACTGame::Draw() {
   const SReach reach = ScreenReach(*this);
   int ripplesLeft = 0;
   for (const SLayerEntry& entry : entries) ripplesLeft += entry.mover->Wave != 0;
+  const int ripples = ripplesLeft;
   // Each ripple still to come reads up to 32 columns further right.
-  auto screenReach = [&](int ripples) {
-    return std::min(kTargetSize, reach.w + kRippleAmplitude * static_cast<float>(ripples));
+  auto screenReach = [&](int count) {
+    return std::min(kTargetSize, reach.w + kRippleAmplitude * static_cast<float>(count));
+  };
+  auto screenRegion = [&] { return SRegion{0.0f, 0.0f, screenReach(ripplesLeft), reach.h}; };
+  // Whole pixels all of it, so the cut needs nothing to spare.
+  auto screenRect = [&] {
+    return qm::Rect{0, 0, static_cast<int>(screenReach(ripplesLeft)), static_cast<int>(reach.h)};
   };
 
   // Camera and shake.
@@ -504,29 +612,46 @@ void CACTGame::Draw() {
                          (screenReach(ripplesLeft) - cameraX) / Zoom, (reach.h - cameraY) / Zoom};
   }
 
-  // World pass.
+  // World pass. When no world object can leave a mark, the world image would lay
+  // nothing but transparent black over the screen, and both are left out.
   PassTarget = kTargetWorld;
-  setTarget(kTargetWorld);
-  ClearReach(device, qm::kClearTarget | qm::kClearZBuffer, 0x00000000, worldReach);
   int32_t minLayer = kWorldLayerCeiling;
-  CSpriteBatch& batch = SpriteBatch();
+  bool worldMarks = !g_shortcuts;
   for (const SLayerEntry& entry : entries) {
     if (IsScreenKind(entry.mover->Kind)) continue;
-    batch.Add(entry.mover, worldReach);
     minLayer = std::min(minLayer, entry.layer);
+    worldMarks = worldMarks || CanMark(entry.mover, worldReach);
   }
-  batch.Flush();
+  CSpriteBatch& batch = SpriteBatch();
+  bool worldPassed = false;
+  auto worldPass = [&] {
+    worldPassed = true;
+    setTarget(kTargetWorld);
+    ClearReach(device, qm::kClearTarget | qm::kClearZBuffer, 0x00000000, worldReach);
+    CutTo(device, RectAround(worldReach));
+    for (const SLayerEntry& entry : entries)
+      if (!IsScreenKind(entry.mover->Kind)) batch.Add(entry.mover, worldReach);
+    batch.Flush();
+  };
+  if (worldMarks) worldPass();
 
   // Screen pass, with the world image after the screen objects of minLayer.
   PassTarget = kTargetScreen;
   setTarget(kTargetScreen);
   const SRegion shown{0.0f, 0.0f, reach.w, reach.h};
-  ClearReach(device, qm::kClearTarget | qm::kClearZBuffer, ScreenColor,
-             SRegion{0.0f, 0.0f, screenReach(ripplesLeft), reach.h});
+  ClearScreen(device, ScreenColor, reach, ripples > 0 ? screenReach(ripples) : reach.w);
+  CutTo(device, screenRect());
   bool worldDrawn = false;
   auto drawWorld = [&] {
     batch.Flush();
     worldDrawn = true;
+    if (!worldPassed) {
+      if (KeepsWhatIsUnder(device, device->GetRenderState(qm::RenderState::AlphaBlendEnable)))
+        return;
+      worldPass();
+      setTarget(kTargetScreen);
+      CutTo(device, screenRect());
+    }
     DrawClipped(*this, target(kTargetWorld), cameraX, cameraY, cameraX + kTargetSize * Zoom,
                 cameraY + kTargetSize * Zoom, 0.0f, 0.0f, 1.0f, 1.0f, kOpaqueWhite,
                 screenReach(ripplesLeft), reach.h);
@@ -537,11 +662,11 @@ void CACTGame::Draw() {
     if (!worldDrawn && minLayer < layer) drawWorld();
     for (; i < entries.size() && entries[i].layer == layer; ++i) {
       CMover* mover = entries[i].mover;
-      if (IsScreenKind(mover->Kind))
-        batch.Add(mover, SRegion{0.0f, 0.0f, screenReach(ripplesLeft), reach.h});
+      if (IsScreenKind(mover->Kind)) batch.Add(mover, screenRegion());
       if (mover->Wave) {
         batch.Flush();
         Ripple(*this, reach, screenReach(--ripplesLeft));
+        CutTo(device, screenRect());
       }
     }
     if (!worldDrawn && layer == minLayer) drawWorld();
@@ -550,6 +675,7 @@ void CACTGame::Draw() {
 
   CStage* stage = GetCurrentStage();
   if (stage) stage->Draw();
+  device->SetRenderState(qm::RenderState::ScissorTestEnable, 0);
   const bool paused = stage && stage->Paused;
 
   if (!paused) TrailTarget = kTargetTrailA + kTargetTrailB - TrailTarget;
@@ -560,16 +686,48 @@ void CACTGame::Draw() {
   if (Trail) {
     setTarget(trailTarget);
     ClearReach(device, qm::kClearTarget, 0x00000000, shown);
+    Owed().Settle(target(trailTarget));
   } else {
     RestoreRenderTarget();
   }
   DrawClipped(*this, target(PassTarget), 0.0f, 0.0f, kTargetSize, kTargetSize, 0.0f, 0.0f, 1.0f,
               1.0f, kOpaqueWhite, reach.w, reach.h);
 
-  // Glow pass: the glowing objects once more, where their own Draw puts them.
-  if (GlowPass) {
+  // The white fade's plate, when one is drawn this frame.
+  const bool fading = WhiteFadeFrames > WhiteFadeCounter;
+  int fadeAlpha = -1;
+  if (fading) {
+    const float level = static_cast<float>(WhiteFadeCounter) * WhiteFadeStep;
+    if (WhiteFadeStep < 0.0f && -WhiteFadeStep * static_cast<float>(WhiteFadeCounter) < 255.0f) {
+      fadeAlpha = (static_cast<int>(std::trunc(level)) + 255) & 0xFF;
+    } else if (WhiteFadeStep > 0.0f && level < 255.0f) {
+      fadeAlpha = static_cast<int>(std::trunc(level)) & 0xFF;
+    }
+  }
+
+  // Glow pass: the glowing objects once more, where their own Draw puts them. Without
+  // the trail, a glow target that receives nothing stays transparent black, and laid
+  // over the back buffer it would change nothing: then it is neither cleared nor laid
+  // over, and owes its clear to a trail that reads it later.
+  bool glowing = false;
+  if (GlowPass && !paused && Tasks) {
+    CTaskIterator it(Tasks);
+    while (it.HasNext() && !glowing) {
+      auto* mover = static_cast<CMover*>(it.Next());
+      if (!mover) break;
+      glowing = mover->Glow != 0;
+    }
+  }
+  const uint32_t blendingAtLast =
+      fading ? 1u : device->GetRenderState(qm::RenderState::AlphaBlendEnable);
+  const bool glowShows = !g_shortcuts || Trail || !GlowPass || glowing || fadeAlpha >= 0 ||
+                         !KeepsWhatIsUnder(device, blendingAtLast);
+  if (GlowPass && glowShows) {
     setTarget(trailTarget);
-    if (!Trail) ClearReach(device, qm::kClearTarget, 0x00000000, shown);
+    if (!Trail) {
+      ClearReach(device, qm::kClearTarget, 0x00000000, shown);
+      Owed().Settle(target(trailTarget));
+    }
     if (!paused && Tasks) {
       CTaskIterator it(Tasks);
       while (it.HasNext()) {
@@ -579,24 +737,21 @@ void CACTGame::Draw() {
       }
       batch.Flush();
     }
+  } else if (GlowPass) {
+    Owed().Add(target(trailTarget));
   }
 
   // White fade.
-  if (WhiteFadeFrames > WhiteFadeCounter) {
+  if (fading) {
     device->SetRenderState(qm::RenderState::AlphaBlendEnable, 1);
-    setTarget(kTargetWhite);
-    ClearReach(device, qm::kClearTarget, 0xFFFFFFFF, shown);
-    setTarget(trailTarget);
-    const float level = static_cast<float>(WhiteFadeCounter) * WhiteFadeStep;
-    int alpha = -1;
-    if (WhiteFadeStep < 0.0f && -WhiteFadeStep * static_cast<float>(WhiteFadeCounter) < 255.0f) {
-      alpha = (static_cast<int>(std::trunc(level)) + 255) & 0xFF;
-    } else if (WhiteFadeStep > 0.0f && level < 255.0f) {
-      alpha = static_cast<int>(std::trunc(level)) & 0xFF;
+    if (fadeAlpha >= 0 || !g_shortcuts) {
+      setTarget(kTargetWhite);
+      ClearReach(device, qm::kClearTarget, 0xFFFFFFFF, shown);
+      setTarget(trailTarget);
     }
-    if (alpha >= 0) {
+    if (fadeAlpha >= 0) {
       DrawClipped(*this, target(kTargetWhite), 0.0f, 0.0f, kTargetSize, kTargetSize, 0.0f, 0.0f,
-                  1.0f, 1.0f, Argb(alpha), reach.w, reach.h);
+                  1.0f, 1.0f, Argb(fadeAlpha), reach.w, reach.h);
     }
     if (Trail) {
       setTarget(trailTarget);
@@ -608,6 +763,11 @@ void CACTGame::Draw() {
 
   // Afterimage trail: the previous picture, grown about the screen centre, over this one.
   if (Trail) {
+    if (Owed().Settle(target(previousTrail))) {
+      setTarget(previousTrail);
+      ClearReach(device, qm::kClearTarget, 0x00000000, shown);
+      setTarget(trailTarget);
+    }
     const float w = static_cast<float>(kScreenWidth), h = static_cast<float>(kScreenHeight);
     const float dx = (w * TrailScale - w) / 2.0f;
     const float dy = (h * TrailScale - h) / 2.0f;
@@ -618,10 +778,12 @@ void CACTGame::Draw() {
 
   // Final copy.
   RestoreRenderTarget();
-  if (Trail) device->SetRenderState(qm::RenderState::AlphaBlendEnable, 0);
-  DrawClipped(*this, target(trailTarget), 0.0f, 0.0f, kTargetSize, kTargetSize, 0.0f, 0.0f, 1.0f,
-              1.0f, kOpaqueWhite, reach.w, reach.h);
-  if (Trail) device->SetRenderState(qm::RenderState::AlphaBlendEnable, 1);
+  if (glowShows) {
+    if (Trail) device->SetRenderState(qm::RenderState::AlphaBlendEnable, 0);
+    DrawClipped(*this, target(trailTarget), 0.0f, 0.0f, kTargetSize, kTargetSize, 0.0f, 0.0f, 1.0f,
+                1.0f, kOpaqueWhite, reach.w, reach.h);
+    if (Trail) device->SetRenderState(qm::RenderState::AlphaBlendEnable, 1);
+  }
 
   if (GlowPass) {
     device->SetRenderState(qm::RenderState::SrcBlend, qm::kBlendSrcAlpha);
@@ -643,6 +805,7 @@ void CACTGame::Start() {
 }
 
 void CACTGame::OnLostDevice() {
+  Owed().Forget();
   qm::SafeRelease(BackBuffer);
   qm::SafeRelease(BackDepth);
   for (qm::Texture*& texture : Targets) qm::SafeRelease(texture);

@@ -33,6 +33,11 @@ constexpr float kRippleAmplitude = 32.0f;
 extern int32_t g_shakeSeed;
 extern int32_t g_wavePhase;
 
+// Test hook. With false, every frame clears and draws each pass and quad whole, in the
+// plain order, and the ripple draws its rows one by one: the picture must come out the
+// same either way.
+void UseFrameShortcuts(bool on);
+
 // The C run time's seeded generator as the game's platform had it, so shake offsets
 // follow the same sequence for every seed.
 void SeedCrtRandom(uint32_t seed);

@@ -6,6 +6,7 @@
 #include "engine/task.h"
 #include "game/act_game.h"
 #include "game/mover.h"
+#include "game/screen.h"
 #include "game/stage.h"
 #include "platform/log.h"
 
@@ -50,6 +51,18 @@ void CACTGame::Move() {
 
   // Whatever the stage's Move returned, its tasks run this tick. A stage change in
   // Move came first, so this walks the new stage's tasks.
+  WalkTasks(keys);
+
+  if (switchDeferred_) {
+    CStage* current = GetCurrentStage();
+    if (!(current && current->Paused)) {
+      switchDeferred_ = false;
+      SwitchStageAndStopKeyLog(deferredTarget_);
+    }
+  }
+}
+
+void CACTGame::WalkTasks(const SKeyState& keys) {
   if (!Tasks) return;
   const uint64_t generation = Tasks->Generation();
   CTaskIterator it(Tasks);
@@ -66,6 +79,11 @@ void CACTGame::Move() {
     if (Tasks->Generation() != generation) return;
     if (!keep) it.Erase();
   }
+}
+
+void CACTGame::DeferStageSwitch(int32_t target) {
+  switchDeferred_ = true;
+  deferredTarget_ = target;
 }
 
 void CACTGame::CreateStages() {
@@ -95,6 +113,7 @@ void CACTGame::CreateStages() {
 
 void CACTGame::SetStage(int32_t i) {
   if (Tasks) Tasks->DeleteAll();
+  switchDeferred_ = false;
   const int32_t count = StageCount();
   if (count == 0) {
     qm::LogLine("stage change to " + std::to_string(i) + " with no stage list");

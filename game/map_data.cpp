@@ -6,18 +6,12 @@
 
 #include "game/record_values.h"
 #include "platform/log.h"
+#include "platform/numbers.h"
 
 using record_values::At;
 using record_values::IntAt;
 
 namespace {
-
-// The integer part of v, false when it has none an int can hold.
-bool Truncate(double v, int64_t& out) {
-  if (!std::isfinite(v) || v >= 9.0e18 || v <= -9.0e18) return false;
-  out = static_cast<int64_t>(v);
-  return true;
-}
 
 std::vector<std::vector<int>> ReadGrid(const std::vector<std::string>& record, size_t first,
                                        int cols, int rows) {
@@ -37,7 +31,10 @@ CMapData::CMapData(const std::vector<std::string>& record) {
   TextureIndex = IntAt(record, 2);
   const std::vector<std::string> shape = Split(At(record, 3), ",");
   int cols = IntAt(shape, 0), rows = IntAt(shape, 1);
-  if (cols < 0 || rows < 0 || static_cast<long>(cols) * rows > kMaxCells) {
+  // Each side on its own too: a sheet of no columns and endless rows holds no cells,
+  // yet every row is a list of its own.
+  if (cols < 0 || rows < 0 || cols > kMaxSide || rows > kMaxSide ||
+      static_cast<long>(cols) * rows > kMaxCells) {
     qm::LogLine("map " + MapName + ": sheet of " + std::to_string(cols) + " x " +
                 std::to_string(rows) + " cells refused");
     cols = rows = 0;
@@ -56,12 +53,15 @@ CMapData::CMapData(const std::vector<std::string>& record) {
 
 void CMapData::AddSlope(float x0, float y0, float /*x1*/, float y1, float /*x2*/, float y2,
                         float x3, float y3) {
-  int64_t width, col, row;
-  if (!Truncate(static_cast<double>(x3) - x0, width) || !Truncate(x0 / kCellPixels, col) ||
-      !Truncate(y0 / kCellPixels, row)) {
-    qm::LogLine("map " + MapName + ": slope with unusable corners skipped");
-    return;
+  for (float v : {x0, y0, y1, y2, x3, y3}) {
+    if (!std::isfinite(v)) {
+      qm::LogLine("map " + MapName + ": slope with unusable corners skipped");
+      return;
+    }
   }
+  const int64_t width = qm::TruncSaturating<int64_t>(static_cast<double>(x3) - x0);
+  const int64_t col = qm::TruncSaturating(x0 / kCellPixels);
+  const int64_t row = qm::TruncSaturating(y0 / kCellPixels);
   const int64_t n = width / kCellPixels;
   if (n <= 0) return;
   const float k = (y3 - y0) / (x3 - x0);

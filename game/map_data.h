@@ -17,8 +17,10 @@ struct CTrapezo {
 class CMapData {
  public:
   static constexpr int kCellPixels = 32;
-  // A grid larger than this many cells is refused as malformed.
+  // A grid larger than this many cells, or longer than this on a side, is refused as
+  // malformed: 1024 cells of 32 pixels are wider than any texture the device makes.
   static constexpr long kMaxCells = 1L << 20;
+  static constexpr int kMaxSide = 1024;
 
   // Lines: 0 the "#" line, 1 name, 2 texture index, 3 "cols,rows", then rows lines
   // of Attribute, rows lines of Attribute2, then the slope line ("#" between

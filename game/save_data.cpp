@@ -154,7 +154,8 @@ bool CSaveRecords::WriteSaveData(const SSaveData& first, const SSaveData& second
 bool CSaveRecords::LoadSaveData() {
   const std::string path = SaveDataPath();
   std::vector<unsigned char> bytes;
-  if (!qm::ReadWholeFile(path, bytes)) return false;
+  // The file holds its two records and nothing after them is read, however large.
+  if (!qm::ReadWholeFile(path, bytes, kSaveFileSize)) return false;
   if (bytes.size() < kSaveFileSize) {
     qm::LogLine(path + " is damaged: " + std::to_string(bytes.size()) + " bytes, not " +
                 std::to_string(kSaveFileSize));

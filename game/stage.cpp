@@ -52,8 +52,8 @@ void CStageACT::GoToStage(int target, int frames) {
   if (!plate) {
     // No slot for the plate: the stage still leaves, only without the fade.
     if (frames <= 0) return;
-    qm::LogLine("no task slot for the fade plate; changing the stage at once");
-    SwitchStageAndStopKeyLog(target);
+    qm::LogLine("no task slot for the fade plate; the stage changes at the end of this tick");
+    if (g_game) g_game->DeferStageSwitch(target);
     return;
   }
   Fade = plate;

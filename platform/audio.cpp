@@ -8,6 +8,7 @@
 
 #include "platform/file.h"
 #include "platform/log.h"
+#include "platform/numbers.h"
 
 namespace qm {
 
@@ -37,7 +38,7 @@ int MixerVolume(long level) {
 
 int64_t ToUnits(double seconds) {
   if (!(seconds > 0)) return 0;
-  return static_cast<int64_t>(seconds * kUnitsPerSecond);
+  return TruncSaturating<int64_t>(seconds * kUnitsPerSecond);
 }
 
 // --- SDL_mixer ---

@@ -25,6 +25,11 @@ bool FakeDevice::DoReset(const PresentParameters& params) {
   return true;
 }
 
+bool FakeDevice::DoPresent() {
+  if (system_.onPresent) system_.onPresent();
+  return true;
+}
+
 void FakeDevice::DoClear(uint32_t flags, uint32_t color, float) {
   clears.push_back(ClearCall{renderTarget_, flags, color});
   if (!(flags & kClearTarget) || !renderTarget_) return;

@@ -4,6 +4,7 @@
 // so what is written through a lock can be read back.
 #pragma once
 
+#include <functional>
 #include <set>
 #include <utility>
 #include <vector>
@@ -31,7 +32,7 @@ class FakeDevice : public Device {
 
  protected:
   bool DoReset(const PresentParameters& params) override;
-  bool DoPresent() override { return true; }
+  bool DoPresent() override;
   void DoClear(uint32_t flags, uint32_t color, float z) override;
   bool DoDisplayMode(DisplayMode& mode) override;
   bool DoCreateTexture(Texture& texture) override;
@@ -59,6 +60,8 @@ class FakeGraphicsSystem : public GraphicsSystem {
   int displayRefreshRate = 60;
   bool swapIntervalAccepted = true;
   int failResets = 0;  // resets that the backend refuses before one succeeds
+  // Runs in every present: a test's stand-in for a present that waits.
+  std::function<void()> onPresent;
   FakeDevice* last = nullptr;
 
   bool CreateDevice(int adapter, DeviceType type, VertexProcessing processing, Window* window,

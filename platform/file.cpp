@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -14,7 +15,7 @@
 
 namespace qm {
 
-bool ReadWholeFile(const std::string& path, std::vector<unsigned char>& out) {
+bool ReadWholeFile(const std::string& path, std::vector<unsigned char>& out, size_t limit) {
   out.clear();
   int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return false;
@@ -28,8 +29,8 @@ bool ReadWholeFile(const std::string& path, std::vector<unsigned char>& out) {
   if (fstat(fd, &st) != 0) return fail(errno);
   if (!S_ISREG(st.st_mode)) return fail(S_ISDIR(st.st_mode) ? EISDIR : EINVAL);
   unsigned char chunk[65536];
-  for (;;) {
-    ssize_t n = read(fd, chunk, sizeof chunk);
+  while (out.size() < limit) {
+    ssize_t n = read(fd, chunk, std::min(sizeof chunk, limit - out.size()));
     if (n < 0) {
       if (errno == EINTR) continue;
       return fail(errno);

@@ -1,14 +1,17 @@
 // Whole-file reads and safe whole-file writes.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
 namespace qm {
 
-// Reads a whole file. False (and out left empty) when it cannot be opened or read,
-// with errno telling why; a folder is not a file (EISDIR).
-bool ReadWholeFile(const std::string& path, std::vector<unsigned char>& out);
+// Reads a whole file, or no more than its first limit bytes. False (and out left
+// empty) when it cannot be opened or read, with errno telling why; a folder is not a
+// file (EISDIR).
+bool ReadWholeFile(const std::string& path, std::vector<unsigned char>& out,
+                   size_t limit = SIZE_MAX);
 
 // Writes data to a temporary file beside path (path + ".tmp-" + six letters), syncs
 // it to disk, renames it over path and syncs the folder. On any failure the temporary

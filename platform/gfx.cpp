@@ -216,6 +216,7 @@ void Device::SetDefaultStates() {
   rs(RenderState::DitherEnable, 0);
   rs(RenderState::SpecularEnable, 0);
   rs(RenderState::Lighting, 1);
+  rs(RenderState::ScissorTestEnable, 0);
   for (int i = 0; i < kMaxTextureStages; ++i) {
     uint32_t* t = stageStates_[i];
     t[static_cast<int>(TextureStageState::ColorOp)] = i == 0 ? kTopModulate : kTopDisable;
@@ -264,6 +265,8 @@ void Device::ApplyTarget() {
       targetHeight_ = renderTarget_->desc_.height;
     }
   }
+  scissor_ = Rect{0, 0, targetWidth_, targetHeight_};
+  if (observer_) observer_->OnSetTarget(renderTarget_);
   DoSetTarget(renderTarget_, depthStencil_);
 }
 
@@ -352,6 +355,7 @@ bool Device::Reset(PresentParameters& params) {
 
 bool Device::Present() {
   if (state_ != DeviceState::Ok || inScene_ || !backBuffer_) return false;
+  if (observer_) observer_->OnPresent();
   if (!DoPresent()) return false;
   ++presents_;
   return true;
@@ -373,6 +377,7 @@ bool Device::Clear(uint32_t flags, uint32_t color, float z, uint32_t) {
   if (state_ != DeviceState::Ok) return true;
   if (!renderTarget_) return false;
   if ((flags & kClearZBuffer) && !depthStencil_) flags &= ~kClearZBuffer;
+  if (observer_) observer_->OnClear(flags, color, Rect{0, 0, targetWidth_, targetHeight_});
   DoClear(flags, color, std::clamp(z, 0.0f, 1.0f));
   return true;
 }
@@ -386,6 +391,7 @@ bool Device::Clear(uint32_t flags, uint32_t color, float z, uint32_t stencil, co
     return Clear(flags, color, z, stencil);
   if (r.left >= r.right || r.top >= r.bottom) return true;
   if ((flags & kClearZBuffer) && !depthStencil_) flags &= ~kClearZBuffer;
+  if (observer_) observer_->OnClear(flags, color, r);
   DoClearRect(flags, color, std::clamp(z, 0.0f, 1.0f), r);
   return true;
 }
@@ -517,6 +523,12 @@ bool Device::CreateVertexBuffer(uint32_t length, uint32_t usage, uint32_t fvf, P
   return true;
 }
 
+bool Device::SetScissorRect(const Rect& rect) {
+  if (rect.left > rect.right || rect.top > rect.bottom) return false;
+  scissor_ = rect;
+  return true;
+}
+
 bool Device::SetRenderState(RenderState state, uint32_t value) {
   if (state >= RenderState::Count) return false;
   renderStates_[static_cast<int>(state)] = value;
@@ -623,8 +635,10 @@ bool Device::DrawPrimitive(PrimitiveType type, uint32_t startVertex, uint32_t pr
   if (end > stream_->Length() || stream_->locked_) return false;
   if (state_ != DeviceState::Ok) return true;
   ++draws_;
-  DoDraw(type, stream_->Data() + streamOffset_ + static_cast<uint64_t>(startVertex) * streamStride_,
-         count, streamStride_);
+  const unsigned char* vertices =
+      stream_->Data() + streamOffset_ + static_cast<uint64_t>(startVertex) * streamStride_;
+  if (observer_) observer_->OnDraw(type, vertices, count, streamStride_);
+  DoDraw(type, vertices, count, streamStride_);
   return true;
 }
 
@@ -636,6 +650,8 @@ bool Device::DrawPrimitiveUP(PrimitiveType type, uint32_t primitiveCount, const 
   if (!vertices || count == 0 || size == 0 || stride < size) return false;
   if (state_ != DeviceState::Ok) return true;
   ++draws_;
+  if (observer_)
+    observer_->OnDraw(type, static_cast<const unsigned char*>(vertices), count, stride);
   DoDraw(type, static_cast<const unsigned char*>(vertices), count, stride);
   return true;
 }

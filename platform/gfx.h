@@ -55,6 +55,7 @@ enum class RenderState : uint32_t {
   DitherEnable,
   SpecularEnable,
   Lighting,
+  ScissorTestEnable,
   Count
 };
 enum : uint32_t {
@@ -304,6 +305,20 @@ class VertexBuffer : public Resource {
   bool locked_ = false;
 };
 
+// Told of every target switch, clear, draw and present a device goes ahead with,
+// before its backend does it; the device's states are those the call sees. Benchmarks
+// replay a frame's drawing from it.
+class DeviceObserver {
+ public:
+  virtual ~DeviceObserver() = default;
+  virtual void OnSetTarget(Surface* color) = 0;
+  // rect: the part of the target cleared.
+  virtual void OnClear(uint32_t flags, uint32_t color, const Rect& rect) = 0;
+  virtual void OnDraw(PrimitiveType type, const unsigned char* vertices, uint32_t count,
+                      uint32_t stride) = 0;
+  virtual void OnPresent() = 0;
+};
+
 class Device : public Unknown {
  public:
   DeviceState TestCooperativeLevel();
@@ -337,6 +352,11 @@ class Device : public Unknown {
   bool CreateVertexBuffer(uint32_t length, uint32_t usage, uint32_t fvf, Pool pool,
                           VertexBuffer** out);
 
+  // While ScissorTestEnable is on, draws change only the pixels inside the scissor
+  // rectangle; clears are cut by their own rectangle alone. A render-target change sets
+  // the rectangle to the whole new target.
+  bool SetScissorRect(const Rect& rect);
+  Rect GetScissorRect() const { return scissor_; }
   bool SetRenderState(RenderState state, uint32_t value);
   uint32_t GetRenderState(RenderState state) const;
   bool SetTextureStageState(int stage, TextureStageState state, uint32_t value);
@@ -369,6 +389,8 @@ class Device : public Unknown {
   size_t BlockingReferenceCount() const;
   int PresentCount() const { return presents_; }
   int DrawCount() const { return draws_; }
+  // Not owned; null stops the reports.
+  void SetObserver(DeviceObserver* observer) { observer_ = observer; }
 
   // Size of the current render target.
   int TargetWidth() const { return targetWidth_; }
@@ -415,6 +437,7 @@ class Device : public Unknown {
   uint32_t fvf_ = 0;
   Surface* renderTarget_ = nullptr;
   Surface* depthStencil_ = nullptr;
+  Rect scissor_;
   Surface* backBuffer_ = nullptr;
   Surface* autoDepth_ = nullptr;
   PresentParameters params_;
@@ -442,6 +465,7 @@ class Device : public Unknown {
   bool inScene_ = false;
   int presents_ = 0;
   int draws_ = 0;
+  DeviceObserver* observer_ = nullptr;
   int targetWidth_ = 0;
   int targetHeight_ = 0;
 };

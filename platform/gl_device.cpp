@@ -28,7 +28,8 @@ out vec4 vColor;
 out vec2 vTexCoord;
 void main() {
   // Pre-transformed pixels, y down, centres on whole numbers: GL's centres lie half a
-  // pixel further on. Row 0 of every target is its first row in memory.
+  // pixel further on. Row 0 of every target is its first row in memory; the window,
+  // which shows its last row at the top, is drawn with the clip origin at its top.
   float w = aPosition.w > 0.0 ? 1.0 / aPosition.w : 1.0;
   vec2 ndc = (aPosition.xy + 0.5) / uTargetSize * 2.0 - 1.0;
   gl_Position = vec4(ndc * w, (aPosition.z * 2.0 - 1.0) * w, w);
@@ -148,6 +149,8 @@ std::string FragmentShaderFor(const StageCombination& c) {
 
 constexpr uint32_t kGlTexture = 1;
 constexpr uint32_t kGlRenderbuffer = 2;
+// A back buffer whose pixels are the window's own.
+constexpr uint32_t kGlWindow = 3;
 
 GLenum BlendOf(uint32_t b) {
   switch (b) {
@@ -304,6 +307,7 @@ class GlDevice : public Device {
     glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
     glPixelStorei(GL_PACK_ALIGNMENT, 4);
     clearTexSubImage_ = FindClearTexSubImage();
+    clipControl_ = FindClipControl();
     ApplySwapInterval(params_);
     if (!params_.windowed) window_->SetFullScreen(true);
     if (!Initialize()) return false;
@@ -315,6 +319,7 @@ class GlDevice : public Device {
     if (!on)
       for (auto& [depth, backlog] : depth_) Settle(depth);
     shortcuts_ = on;
+    MoveBackBuffer(WindowFits());
   }
 
  protected:
@@ -335,10 +340,18 @@ class GlDevice : public Device {
     int dw = 0, dh = 0;
     SDL_GL_GetDrawableSize(sdl_, &dw, &dh);
     int bw = params_.backBufferWidth, bh = params_.backBufferHeight;
+    if (onWindow_) {
+      SDL_GL_SwapWindow(sdl_);
+      // A window of another size from now on shows the picture scaled.
+      if (!WindowFits()) MoveBackBuffer(false);
+      return true;
+    }
     glBindFramebuffer(GL_READ_FRAMEBUFFER, presentFbo_);
     glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D,
                            backBuffer_->handle, 0);
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+    glDisable(GL_SCISSOR_TEST);
+    ForgetScissor();
     if (dw > 0 && dh > 0 && bw > 0 && bh > 0) {
       // Keep the picture's shape; whole window height or width, bars on the other sides.
       double scale = std::min(static_cast<double>(dw) / bw, static_cast<double>(dh) / bh);
@@ -352,7 +365,8 @@ class GlDevice : public Device {
       glBlitFramebuffer(0, 0, bw, bh, x0, y0 + h, x0 + w, y0, GL_COLOR_BUFFER_BIT, GL_NEAREST);
     }
     SDL_GL_SwapWindow(sdl_);
-    glBindFramebuffer(GL_FRAMEBUFFER, fbo_);
+    BindTargetFramebuffer();
+    if (WindowFits()) MoveBackBuffer(true);
     return true;
   }
 
@@ -423,9 +437,17 @@ class GlDevice : public Device {
     SurfaceDesc d;
     color.GetDesc(d);
     if (d.width > maxTextureSize_ || d.height > maxTextureSize_) return false;
-    color.handle = NewColorTexture(d.width, d.height, false);
-    color.handleKind = kGlTexture;
-    if (!color.handle) return false;
+    onWindow_ = false;
+    if (WindowFits(d.width, d.height)) {
+      // The last pass then draws straight into the window, and presenting copies nothing.
+      color.handle = 0;
+      color.handleKind = kGlWindow;
+      onWindow_ = true;
+    } else {
+      color.handle = NewColorTexture(d.width, d.height, false);
+      color.handleKind = kGlTexture;
+      if (!color.handle) return false;
+    }
     if (depth) {
       depth->handle = NewDepthBuffer(d.width, d.height);
       depth->handleKind = kGlRenderbuffer;
@@ -444,6 +466,7 @@ class GlDevice : public Device {
       glDeleteTextures(1, &r.handle);
     } else if (r.handleKind == kGlRenderbuffer) {
       if (attachedDepth_ == r.handle) attachedDepth_ = 0;
+      if (fboDepth_ == r.handle) fboDepth_ = 0;
       depth_.erase(r.handle);
       glDeleteRenderbuffers(1, &r.handle);
     }
@@ -455,15 +478,24 @@ class GlDevice : public Device {
     GLuint c = 0;
     if (color) c = color->GetContainer() ? color->GetContainer()->handle : color->handle;
     GLuint z = depth ? depth->handle : 0;
+    const bool toWindow = color && !color->GetContainer() && color->handleKind == kGlWindow;
+    // The window's depth is the depth surface's backlog, written out in the device's
+    // own framebuffer whenever a draw needs it.
+    attachedDepth_ = z;
+    if (toWindow != targetOnWindow_) {
+      targetOnWindow_ = toWindow;
+      BindTargetFramebuffer();
+    }
+    if (toWindow) c = 0;
     // The game sets the colour target and then the depth surface; each attachment
     // that stays as it was costs nothing.
-    if (c != attachedColor_) {
+    if (!toWindow && c != attachedColor_) {
       glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, c, 0);
       attachedColor_ = c;
     }
-    if (z != attachedDepth_) {
+    if (!toWindow && z != fboDepth_) {
       glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, z);
-      attachedDepth_ = z;
+      fboDepth_ = z;
     }
     int w = std::max(TargetWidth(), 1), h = std::max(TargetHeight(), 1);
     if (Changed(viewportW_, w) | Changed(viewportH_, h)) glViewport(0, 0, w, h);
@@ -488,8 +520,15 @@ class GlDevice : public Device {
       depthTest = false;
       if (Rs(RenderState::ZWriteEnable) != 0) Defer(type, vertices, count, stride);
     } else if (depthTest) {
+      // The window has no depth buffer of the device's; the picture goes back to a
+      // texture for what needs one.
+      if (targetOnWindow_) MoveBackBuffer(false);
       Settle(attachedDepth_);
     }
+    // The window keeps no alpha of its own to blend with.
+    if (targetOnWindow_ && Rs(RenderState::AlphaBlendEnable) != 0 &&
+        (ReadsDestAlpha(Rs(RenderState::SrcBlend)) || ReadsDestAlpha(Rs(RenderState::DestBlend))))
+      MoveBackBuffer(false);
     if (!depthTest && shortcuts_ && CopyAsBlit(type, vertices, count, stride)) return;
     ApplyStates(depthTest);
     GLint first = Stream(vertices, count, stride);
@@ -510,12 +549,24 @@ class GlDevice : public Device {
       w = d.width;
       h = d.height;
     }
-    if (!c || w <= 0 || h <= 0) return false;
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, presentFbo_);
-    glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, c, 0);
+    const bool window = !surface.GetContainer() && surface.handleKind == kGlWindow;
+    if ((!c && !window) || w <= 0 || h <= 0) return false;
+    if (window) {
+      glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+    } else {
+      glBindFramebuffer(GL_READ_FRAMEBUFFER, presentFbo_);
+      glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, c, 0);
+    }
     argb.assign(static_cast<size_t>(w) * h, 0);
     glReadPixels(0, 0, w, h, GL_BGRA, GL_UNSIGNED_BYTE, argb.data());
-    glBindFramebuffer(GL_FRAMEBUFFER, fbo_);
+    if (window) {
+      // Rows from the top.
+      for (int y = 0; y < h / 2; ++y)
+        std::swap_ranges(argb.begin() + static_cast<ptrdiff_t>(y) * w,
+                         argb.begin() + static_cast<ptrdiff_t>(y + 1) * w,
+                         argb.begin() + static_cast<ptrdiff_t>(h - 1 - y) * w);
+    }
+    BindTargetFramebuffer();
     return glGetError() == GL_NO_ERROR;
   }
 
@@ -558,18 +609,29 @@ class GlDevice : public Device {
     swapIntervalAccepted_ = SDL_GL_SetSwapInterval(interval) == 0 && interval == 1;
   }
 
-  static PFNGLCLEARTEXSUBIMAGEPROC FindClearTexSubImage() {
+  // Whether the context offers what GL version (as 10 x major + minor) or extension
+  // brings.
+  static bool HasGl(int version, const char* extension) {
     GLint major = 0, minor = 0;
     glGetIntegerv(GL_MAJOR_VERSION, &major);
     glGetIntegerv(GL_MINOR_VERSION, &minor);
-    bool has = major * 10 + minor >= 44;
+    if (major * 10 + minor >= version) return true;
     GLint extensions = 0;
     glGetIntegerv(GL_NUM_EXTENSIONS, &extensions);
-    for (GLint i = 0; i < extensions && !has; ++i) {
+    for (GLint i = 0; i < extensions; ++i) {
       const char* name = reinterpret_cast<const char*>(glGetStringi(GL_EXTENSIONS, i));
-      has = name && std::strcmp(name, "GL_ARB_clear_texture") == 0;
+      if (name && std::strcmp(name, extension) == 0) return true;
     }
-    if (!has) return nullptr;
+    return false;
+  }
+
+  static PFNGLCLIPCONTROLPROC FindClipControl() {
+    if (!HasGl(45, "GL_ARB_clip_control")) return nullptr;
+    return reinterpret_cast<PFNGLCLIPCONTROLPROC>(SDL_GL_GetProcAddress("glClipControl"));
+  }
+
+  static PFNGLCLEARTEXSUBIMAGEPROC FindClearTexSubImage() {
+    if (!HasGl(44, "GL_ARB_clear_texture")) return nullptr;
     return reinterpret_cast<PFNGLCLEARTEXSUBIMAGEPROC>(SDL_GL_GetProcAddress("glClearTexSubImage"));
   }
 
@@ -578,6 +640,74 @@ class GlDevice : public Device {
     glUseProgram(p.name);
     usedProgram_ = p.name;
     glUniform1i(glGetUniformLocation(p.name, "uTexture"), 0);
+  }
+
+  // Whether the back buffer can be the window itself: the window shows it one for one.
+  // The plain way always keeps it in a texture of its own.
+  bool WindowFits(int w, int h) const {
+    if (!shortcuts_ || !clipControl_) return false;
+    int dw = 0, dh = 0;
+    SDL_GL_GetDrawableSize(sdl_, &dw, &dh);
+    return dw == w && dh == h && w > 0 && h > 0;
+  }
+  bool WindowFits() const { return WindowFits(params_.backBufferWidth, params_.backBufferHeight); }
+
+  static bool ReadsDestAlpha(uint32_t factor) {
+    return factor == kBlendDestAlpha || factor == kBlendInvDestAlpha;
+  }
+
+  // Binds the framebuffer of the current target, with the clip origin at the top of the
+  // window: then GL rasterises the window as it does a target, edges through pixel
+  // centres included.
+  void BindTargetFramebuffer() {
+    glBindFramebuffer(GL_FRAMEBUFFER, targetOnWindow_ ? 0 : fbo_);
+    if (clipControl_ && Changed(clipUpperLeft_, static_cast<int>(targetOnWindow_)))
+      clipControl_(targetOnWindow_ ? GL_UPPER_LEFT : GL_LOWER_LEFT, GL_NEGATIVE_ONE_TO_ONE);
+  }
+
+  // Moves the back buffer's picture into the window or out of it into a texture of its
+  // own, turned over on the way; what is drawn next goes where it now lives.
+  void MoveBackBuffer(bool toWindow) {
+    Surface* back = backBuffer_;
+    if (!back || onWindow_ == toWindow) return;
+    const int w = params_.backBufferWidth, h = params_.backBufferHeight;
+    glDisable(GL_SCISSOR_TEST);
+    ForgetScissor();
+    if (toWindow) {
+      const GLuint texture = back->handle;
+      glBindFramebuffer(GL_READ_FRAMEBUFFER, presentFbo_);
+      glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture, 0);
+      glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+      glBlitFramebuffer(0, 0, w, h, 0, h, w, 0, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+      const bool current = !targetOnWindow_ && attachedColor_ == texture;
+      DoFree(*back);
+      back->handleKind = kGlWindow;
+      onWindow_ = true;
+      if (current) targetOnWindow_ = true;
+    } else {
+      const GLuint texture = NewColorTexture(w, h, false);
+      if (!texture) return;
+      glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+      glBindFramebuffer(GL_DRAW_FRAMEBUFFER, presentFbo_);
+      glFramebufferTexture2D(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture, 0);
+      glBlitFramebuffer(0, 0, w, h, 0, h, w, 0, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+      glFramebufferTexture2D(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, 0, 0);
+      back->handle = texture;
+      back->handleKind = kGlTexture;
+      onWindow_ = false;
+      if (targetOnWindow_) {
+        targetOnWindow_ = false;
+        glBindFramebuffer(GL_FRAMEBUFFER, fbo_);
+        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture, 0);
+        attachedColor_ = texture;
+        if (fboDepth_ != attachedDepth_) {
+          glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER,
+                                    attachedDepth_);
+          fboDepth_ = attachedDepth_;
+        }
+      }
+    }
+    BindTargetFramebuffer();
   }
 
   // The program for the current stage-0 combination, made on first use.
@@ -700,8 +830,11 @@ class GlDevice : public Device {
     const bool whole =
         r.left == 0 && r.top == 0 && r.right == TargetWidth() && r.bottom == TargetHeight();
     GLbitfield bits = 0;
-    if ((flags & kClearTarget) && attachedColor_) {
-      if (clearTexSubImage_ && shortcuts_ && !whole) {
+    if ((flags & kClearZBuffer) && depth && targetOnWindow_ &&
+        !(r.left == 0 && r.top == 0 && r.right == depth->width && r.bottom == depth->height))
+      MoveBackBuffer(false);
+    if ((flags & kClearTarget) && (attachedColor_ || targetOnWindow_)) {
+      if (clearTexSubImage_ && shortcuts_ && !whole && !targetOnWindow_) {
         // GL clears part of an attachment by drawing a quad over it; filling the texels
         // is several times cheaper on the software rasteriser and leaves the same ones.
         // A whole attachment clears quickly, and without waiting on draws that read it.
@@ -729,22 +862,47 @@ class GlDevice : public Device {
       }
     }
     if (!bits) return;
-    if (!whole) {
+    // A clear is cut by its own rectangle alone.
+    if (whole) {
+      glDisable(GL_SCISSOR_TEST);
+    } else {
       glEnable(GL_SCISSOR_TEST);
-      glScissor(r.left, r.top, w, h);
+      glScissor(r.left, targetOnWindow_ ? TargetHeight() - r.bottom : r.top, w, h);
     }
     glClear(bits);
-    if (!whole) glDisable(GL_SCISSOR_TEST);
+    ForgetScissor();
+  }
+
+  // The scissor test as the states ask for it, cut to the target.
+  void ApplyScissor() {
+    const bool on = Rs(RenderState::ScissorTestEnable) != 0;
+    if (Changed(scissorOn_, static_cast<int>(on)))
+      on ? glEnable(GL_SCISSOR_TEST) : glDisable(GL_SCISSOR_TEST);
+    if (!on) return;
+    const int x0 = std::clamp(scissor_.left, 0, TargetWidth());
+    const int x1 = std::clamp(scissor_.right, x0, TargetWidth());
+    const int y0 = std::clamp(scissor_.top, 0, TargetHeight());
+    const int y1 = std::clamp(scissor_.bottom, y0, TargetHeight());
+    const int rect[4] = {x0, targetOnWindow_ ? TargetHeight() - y1 : y0, x1 - x0, y1 - y0};
+    if (std::memcmp(rect, scissorRect_, sizeof rect) == 0) return;
+    std::memcpy(scissorRect_, rect, sizeof rect);
+    glScissor(rect[0], rect[1], rect[2], rect[3]);
+  }
+  // Work of the device's own that sets the scissor itself leaves GL's state unknown.
+  void ForgetScissor() {
+    scissorOn_ = -1;
+    scissorRect_[2] = -1;
   }
 
   // Screen y runs down while GL's window y runs up, so a turn that looks
-  // counter-clockwise on screen is clockwise to GL.
-  void ApplyCull(uint32_t cull) {
-    if (!Changed(cull_, cull)) return;
+  // counter-clockwise on screen is clockwise to GL; in the window, turned over, it is
+  // counter-clockwise again.
+  void ApplyCull(uint32_t cull, bool flipped = false) {
+    if (!Changed(cull_, cull | static_cast<uint32_t>(flipped) << 16)) return;
     if (cull == kCullCCW || cull == kCullCW) {
       glEnable(GL_CULL_FACE);
       glFrontFace(GL_CCW);
-      glCullFace(cull == kCullCCW ? GL_BACK : GL_FRONT);
+      glCullFace((cull == kCullCCW) != flipped ? GL_BACK : GL_FRONT);
     } else {
       glDisable(GL_CULL_FACE);
     }
@@ -788,7 +946,13 @@ class GlDevice : public Device {
     if (found == depth_.end()) return;
     DepthBacklog& b = found->second;
     if (!b.clearPending && b.draws.empty()) return;
-    const GLuint color = attachedColor_, wasDepth = attachedDepth_;
+    const GLuint color = attachedColor_, wasDepth = fboDepth_;
+    const bool onWindow = targetOnWindow_;
+    if (onWindow) {
+      // The depth keeps a target's way up.
+      targetOnWindow_ = false;
+      BindTargetFramebuffer();
+    }
     // Depth alone, so that no colour target of another size clips it.
     if (color) glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, 0, 0);
     if (depth != wasDepth)
@@ -820,6 +984,7 @@ class GlDevice : public Device {
         glDrawArrays(PrimitiveOf(d.type), first, static_cast<GLsizei>(d.count));
       }
       glDisable(GL_SCISSOR_TEST);
+      ForgetScissor();
       glViewport(0, 0, viewportW_, viewportH_);
     }
     glDrawBuffer(GL_COLOR_ATTACHMENT0);
@@ -827,6 +992,8 @@ class GlDevice : public Device {
       glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, wasDepth);
     if (color)
       glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, color, 0);
+    targetOnWindow_ = onWindow;
+    BindTargetFramebuffer();
     // What GL holds now is not what the caches say.
     depthTest_ = -1;
     depthMask_ = -1;
@@ -843,8 +1010,8 @@ class GlDevice : public Device {
     if (Rs(RenderState::AlphaBlendEnable) != 0 || Rs(RenderState::CullMode) == kCullCW)
       return false;
     Texture* texture = textures_[0];
-    if (!texture || !texture->handle || texture->handle == attachedColor_ || !attachedColor_)
-      return false;
+    if (!texture || !texture->handle) return false;
+    if (!targetOnWindow_ && (texture->handle == attachedColor_ || !attachedColor_)) return false;
     SurfaceDesc desc;
     texture->GetLevelDesc(0, desc);
     if (desc.format != Format::A8R8G8B8) return false;
@@ -912,12 +1079,19 @@ class GlDevice : public Device {
     if (cx0 >= cx1 || cy0 >= cy1) return true;
     s0 += cx0 - dx0;
     t0 += cy0 - dy0;
+    // A blit honours the scissor as a draw does.
+    ApplyScissor();
     glBindFramebuffer(GL_READ_FRAMEBUFFER, presentFbo_);
     glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D,
                            texture->handle, 0);
-    glBlitFramebuffer(s0, t0, s0 + (cx1 - cx0), t0 + (cy1 - cy0), cx0, cy0, cx1, cy1,
-                      GL_COLOR_BUFFER_BIT, GL_NEAREST);
-    glBindFramebuffer(GL_FRAMEBUFFER, fbo_);
+    const int H = TargetHeight();
+    if (targetOnWindow_)
+      glBlitFramebuffer(s0, t0, s0 + (cx1 - cx0), t0 + (cy1 - cy0), cx0, H - cy0, cx1, H - cy1,
+                        GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    else
+      glBlitFramebuffer(s0, t0, s0 + (cx1 - cx0), t0 + (cy1 - cy0), cx0, cy0, cx1, cy1,
+                        GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    BindTargetFramebuffer();
     return true;
   }
 
@@ -949,6 +1123,7 @@ class GlDevice : public Device {
     // Screen y runs down while GL's window y runs up, so a turn that looks
     // counter-clockwise on screen is clockwise to GL.
     ApplyCull(Rs(RenderState::CullMode));
+    ApplyScissor();
 
     Texture* t = textures_[0];
     GLuint name = t ? t->handle : 0;
@@ -1004,17 +1179,23 @@ class GlDevice : public Device {
   bool shortcuts_ = true;
   GLint uHasTexture_ = -1, uColorOp_ = -1, uAlphaOp_ = -1;
   PFNGLCLEARTEXSUBIMAGEPROC clearTexSubImage_ = nullptr;
+  PFNGLCLIPCONTROLPROC clipControl_ = nullptr;
+  int clipUpperLeft_ = 0;
   GLsizeiptr streamSize_ = 0, streamUsed_ = 0;
   bool swapIntervalAccepted_ = false;
   bool reportedIncomplete_ = false;
-  GLuint attachedColor_ = 0, attachedDepth_ = 0, boundTexture_ = 0;
+  // The colour and depth of the current target, and what the device's own framebuffer
+  // holds; the back buffer may be the window itself.
+  GLuint attachedColor_ = 0, attachedDepth_ = 0, fboDepth_ = 0, boundTexture_ = 0;
+  bool onWindow_ = false, targetOnWindow_ = false;
   GLuint checkedColor_ = 0, checkedDepth_ = 0;
   std::unordered_map<GLuint, DepthBacklog> depth_;
   // What GL was last told, so unchanged states cost nothing.
   GLuint usedProgram_ = 0;
   uint32_t layoutFvf_ = 0, layoutStride_ = 0;
   int viewportW_ = -1, viewportH_ = -1;
-  int blend_ = -1, depthTest_ = -1, depthMask_ = -1, hasTexture_ = -1;
+  int blend_ = -1, depthTest_ = -1, depthMask_ = -1, hasTexture_ = -1, scissorOn_ = 0;
+  int scissorRect_[4] = {-1, -1, -1, -1};
   GLenum blendSrc_ = 0, blendDst_ = 0, depthFunc_ = 0;
   uint32_t cull_ = 0;
   int colorOp_[3] = {-1, -1, -1}, alphaOp_[3] = {-1, -1, -1};

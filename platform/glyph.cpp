@@ -3,9 +3,13 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 #include FT_SIZES_H
+#include FT_TRUETYPE_TABLES_H
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <map>
+#include <tuple>
 
 #include "platform/cp932.h"
 #include "platform/log.h"
@@ -52,23 +56,47 @@ FT_Face LoadFace(const std::string& path) {
   return face;
 }
 
-int Round26(FT_Pos v) { return static_cast<int>((v + 32) >> 6); }
+// The advance as the glyph record holds it: a huge font saturates, never wraps.
+int16_t CellIncrement(FT_Pos advance) {
+  const int64_t pixels = (static_cast<int64_t>(advance) + 32) >> 6;
+  return static_cast<int16_t>(std::clamp<int64_t>(pixels, INT16_MIN, INT16_MAX));
+}
+
+// Font units above and below the baseline that a cell of the font's height spans.
+struct CellMetrics {
+  FT_Long Ascent;
+  FT_Long Descent;
+};
+
+CellMetrics FaceCellMetrics(FT_Face face) {
+  // The cell of the Windows text metrics: OS/2's win ascent and descent (not the typo
+  // values FreeType prefers, which leave descenders outside), then hhea's, then
+  // whatever FreeType made of the face.
+  const auto* os2 = static_cast<const TT_OS2*>(FT_Get_Sfnt_Table(face, FT_SFNT_OS2));
+  if (os2 && os2->version != 0xFFFF && os2->usWinAscent + os2->usWinDescent > 0)
+    return {os2->usWinAscent, os2->usWinDescent};
+  const auto* hhea = static_cast<const TT_HoriHeader*>(FT_Get_Sfnt_Table(face, FT_SFNT_HHEA));
+  if (hhea && hhea->Ascender - hhea->Descender > 0) return {hhea->Ascender, -hhea->Descender};
+  if (face->ascender - face->descender > 0) return {face->ascender, -face->descender};
+  return {face->units_per_EM, 0};
+}
 
 class FreeTypeFont : public Font {
  public:
   FreeTypeFont(FT_Face face, int height) : face_(face), height_(height > 0 ? height : 1) {
     FT_New_Size(face_, &size_);
     FT_Activate_Size(size_);
-    // The height is the cell, ascent plus descent, as the game's fonts were sized.
+    // The height is the cell, ascent plus descent, as the game's fonts were sized:
+    // the em is the part of it that the font's units per em take.
+    const CellMetrics cell = FaceCellMetrics(face_);
+    const double scale = height_ / static_cast<double>(cell.Ascent + cell.Descent);
     FT_Size_RequestRec req{};
-    req.type = FT_SIZE_REQUEST_TYPE_REAL_DIM;
-    req.height = static_cast<FT_Long>(height_) * 64;
+    req.type = FT_SIZE_REQUEST_TYPE_NOMINAL;
+    req.height = std::max<FT_Long>(1, std::lround(face_->units_per_EM * scale * 64.0));
     FT_Request_Size(face_, &req);
-    double cell = static_cast<double>(face_->ascender - face_->descender);
-    if (cell <= 0) cell = face_->units_per_EM;
-    double scale = height_ / cell;
+    emPixels_ = face_->units_per_EM * scale;
     metrics_.Height = height_;
-    metrics_.Ascent = static_cast<int32_t>(std::lround(face_->ascender * scale));
+    metrics_.Ascent = static_cast<int32_t>(std::lround(cell.Ascent * scale));
     metrics_.Descent = height_ - metrics_.Ascent;
     metrics_.InternalLeading =
         height_ - static_cast<int32_t>(std::lround(face_->units_per_EM * scale));
@@ -91,7 +119,7 @@ class FreeTypeFont : public Font {
     }
     FT_GlyphSlot slot = face_->glyph;
     const FT_Bitmap& bm = slot->bitmap;
-    out.Metrics.CellIncX = static_cast<int16_t>(Round26(slot->advance.x));
+    out.Metrics.CellIncX = CellIncrement(slot->advance.x);
     out.Metrics.OriginX = slot->bitmap_left;
     out.Metrics.OriginY = slot->bitmap_top;
     if (bm.width == 0 || bm.rows == 0 || bm.pixel_mode != FT_PIXEL_MODE_GRAY) return true;
@@ -100,26 +128,35 @@ class FreeTypeFont : public Font {
     out.Pitch = (bm.width + 3) & ~3u;
     out.Bits.assign(static_cast<size_t>(out.Pitch) * bm.rows, 0);
     unsigned grays = bm.num_grays > 1 ? bm.num_grays - 1 : 255;
+    // Coverage to level by table: a division per pixel costs more than the rendering.
+    static uint8_t level[256];
+    static unsigned tableGrays = 0;
+    if (tableGrays != grays) {
+      for (unsigned v = 0; v < 256; ++v)
+        level[v] = static_cast<uint8_t>((v * 16u + grays / 2) / grays);
+      tableGrays = grays;
+    }
     for (unsigned r = 0; r < bm.rows; ++r) {
       const unsigned char* src = bm.buffer + static_cast<ptrdiff_t>(r) * bm.pitch;
       uint8_t* dst = out.Bits.data() + static_cast<size_t>(r) * out.Pitch;
-      for (unsigned c = 0; c < bm.width; ++c)
-        dst[c] = static_cast<uint8_t>((src[c] * 16u + grays / 2) / grays);
+      for (unsigned c = 0; c < bm.width; ++c) dst[c] = level[src[c]];
     }
     return true;
   }
 
  private:
-  // No bits, and the advance of a half- or full-width character.
+  // No bits, and the advance of a half- or full-width character of this font.
   bool Blank(unsigned code, GlyphOutline& out) {
     out = GlyphOutline{};
-    out.Metrics.CellIncX = static_cast<int16_t>(code > 0xFF ? height_ : height_ / 2);
+    const double advance = code > 0xFF ? emPixels_ : emPixels_ / 2;
+    out.Metrics.CellIncX = CellIncrement(std::llround(advance * 64.0));
     return true;
   }
 
   FT_Face face_;
   FT_Size size_ = nullptr;
   int height_;
+  double emPixels_ = 0;
   TextMetrics metrics_;
 };
 
@@ -162,6 +199,20 @@ std::unique_ptr<Font> CreateFont(const FontRequest& request) {
   FT_Face face = LoadFace(FontFilePath(request.Face));
   if (face == nullptr) return nullptr;
   return std::make_unique<FreeTypeFont>(face, request.Height);
+}
+
+std::shared_ptr<Font> SharedFont(const FontRequest& request) {
+  if (g_fake != nullptr) return CreateFont(request);
+  // By file, so that the game's face comes anew once its own file is added.
+  using Key = std::tuple<std::string, int, int>;
+  static std::map<Key, std::shared_ptr<Font>> fonts;
+  const Key key{FontFilePath(request.Face), request.Height, request.Weight};
+  auto it = fonts.find(key);
+  if (it != fonts.end()) return it->second;
+  std::shared_ptr<Font> font = CreateFont(request);
+  // A file that cannot be loaded is not asked for again either.
+  fonts[key] = font;
+  return font;
 }
 
 bool AddGameFontFile(const std::string& path) {

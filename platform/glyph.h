@@ -65,6 +65,11 @@ class Font {
 // Null when the face's font file cannot be loaded (one log line per face).
 std::unique_ptr<Font> CreateFont(const FontRequest& request);
 
+// The font for a request, made on the first request for its font file, height and
+// weight and kept for the run, so that a glyph costs a render and not a font. Fakes
+// are made afresh for every request. Null as CreateFont.
+std::shared_ptr<Font> SharedFont(const FontRequest& request);
+
 // Makes the font file at path the game's own face. False when it holds no font.
 bool AddGameFontFile(const std::string& path);
 

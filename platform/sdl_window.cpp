@@ -79,6 +79,18 @@ uintptr_t KeyOf(SDL_Keycode key) {
   }
 }
 
+uintptr_t MouseButtonsOf(uint32_t state) {
+  uintptr_t b = 0;
+  if (state & SDL_BUTTON_LMASK) b |= kMouseLeft;
+  if (state & SDL_BUTTON_RMASK) b |= kMouseRight;
+  if (state & SDL_BUTTON_MMASK) b |= kMouseMiddle;
+  return b;
+}
+
+intptr_t MousePosition(int x, int y) {
+  return static_cast<intptr_t>((x & 0xFFFF) | ((y & 0xFFFF) << 16));
+}
+
 intptr_t ModifiersOf(uint16_t mod) {
   intptr_t m = 0;
   if (mod & KMOD_ALT) m |= kModAlt;
@@ -151,12 +163,56 @@ class SdlWindowSystem : public WindowSystem {
         for (Window* w : LiveWindows()) Enqueue(Message{w, kMsgClose, 0, 0});
         break;
       case SDL_WINDOWEVENT: {
+        // Every change the loop has to see becomes a message: one that only SDL saw
+        // would leave a loop waiting in the background asleep.
         Window* w = Find(e.window.windowID);
         if (!w) break;
-        if (e.window.event == SDL_WINDOWEVENT_CLOSE) Enqueue(Message{w, kMsgClose, 0, 0});
-        if (e.window.event == SDL_WINDOWEVENT_EXPOSED) Enqueue(Message{w, kMsgPaint, 0, 0});
+        switch (e.window.event) {
+          case SDL_WINDOWEVENT_CLOSE:
+            Enqueue(Message{w, kMsgClose, 0, 0});
+            break;
+          case SDL_WINDOWEVENT_EXPOSED:
+            Enqueue(Message{w, kMsgPaint, 0, 0});
+            break;
+          case SDL_WINDOWEVENT_FOCUS_GAINED:
+          case SDL_WINDOWEVENT_FOCUS_LOST:
+            Enqueue(Message{w, kMsgActivate, e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED, 0});
+            break;
+          case SDL_WINDOWEVENT_SHOWN:
+          case SDL_WINDOWEVENT_HIDDEN:
+            Enqueue(Message{w, kMsgShowWindow, e.window.event == SDL_WINDOWEVENT_SHOWN, 0});
+            break;
+          case SDL_WINDOWEVENT_RESTORED:
+            Enqueue(Message{w, kMsgSize, kSizeRestored, 0});
+            break;
+          case SDL_WINDOWEVENT_MINIMIZED:
+            Enqueue(Message{w, kMsgSize, kSizeMinimized, 0});
+            break;
+          case SDL_WINDOWEVENT_MAXIMIZED:
+            Enqueue(Message{w, kMsgSize, kSizeMaximized, 0});
+            break;
+          default:
+            break;
+        }
         break;
       }
+      case SDL_MOUSEMOTION:
+        if (Window* w = Find(e.motion.windowID))
+          Enqueue(Message{w, kMsgMouseMove, MouseButtonsOf(e.motion.state),
+                          MousePosition(e.motion.x, e.motion.y)});
+        break;
+      case SDL_MOUSEBUTTONDOWN:
+      case SDL_MOUSEBUTTONUP:
+        if (Window* w = Find(e.button.windowID))
+          Enqueue(Message{
+              w, e.type == SDL_MOUSEBUTTONDOWN ? kMsgMouseButtonDown : kMsgMouseButtonUp,
+              MouseButtonsOf(SDL_BUTTON(e.button.button)), MousePosition(e.button.x, e.button.y)});
+        break;
+      case SDL_MOUSEWHEEL:
+        if (Window* w = Find(e.wheel.windowID))
+          Enqueue(Message{w, kMsgMouseWheel,
+                          static_cast<uintptr_t>(static_cast<intptr_t>(e.wheel.y)), 0});
+        break;
       case SDL_KEYDOWN:
       case SDL_KEYUP: {
         Window* w = Find(e.key.windowID);

@@ -28,9 +28,19 @@ enum : uint32_t {
   kMsgQuit,
   kMsgKeyDown,  // wParam: key (kKey*), lParam: modifiers (kMod*)
   kMsgKeyUp,
-  kMsgCommand,     // low 16 bits of wParam: command id
-  kMsgSysCommand,  // wParam: system command (kSc*), low four bits free
+  kMsgCommand,          // low 16 bits of wParam: command id
+  kMsgSysCommand,       // wParam: system command (kSc*), low four bits free
+  kMsgActivate,         // wParam: 1 the window got the focus, 0 it lost it
+  kMsgShowWindow,       // wParam: 1 shown, 0 hidden
+  kMsgSize,             // wParam: kSize*
+  kMsgMouseMove,        // wParam: buttons held (kMouse*), lParam: x | y << 16 in the client area
+  kMsgMouseButtonDown,  // wParam: the button (kMouse*), lParam as for kMsgMouseMove
+  kMsgMouseButtonUp,
+  kMsgMouseWheel,  // wParam: steps away from the user (negative: toward)
 };
+
+enum : uintptr_t { kSizeRestored = 0, kSizeMinimized = 1, kSizeMaximized = 2 };
+enum : uintptr_t { kMouseLeft = 1, kMouseRight = 2, kMouseMiddle = 4 };
 
 // System commands, multiples of 16 so the low four bits can be masked off.
 enum : uintptr_t {

@@ -5,6 +5,7 @@
 #include "engine/input.h"
 #include "game/act_game.h"
 #include "game/effect.h"
+#include "platform/numbers.h"
 #include "puzzle/item.h"
 #include "puzzle/light.h"
 #include "puzzle/player_pzl.h"
@@ -65,7 +66,7 @@ bool CPlayerPZL::BreakAhead(CMover* object, int32_t direction) {
     if (auto* sw = dynamic_cast<CItem*>(object)) {
       // The pad keeps its look and glow; it only stops sending.
       CMover* pad =
-          FindAt(static_cast<int>(sw->Target.x), static_cast<int>(sw->Target.y), kKindWarp);
+          FindAt(qm::TruncSaturating(sw->Target.x), qm::TruncSaturating(sw->Target.y), kKindWarp);
       if (pad) pad->Kind = kKindFloor;
     }
     return true;

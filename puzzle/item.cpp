@@ -8,6 +8,7 @@
 #include "game/act_game.h"
 #include "game/effect.h"
 #include "platform/log.h"
+#include "platform/numbers.h"
 #include "puzzle/item_record.h"
 #include "puzzle/light.h"
 #include "puzzle/player_pzl.h"
@@ -261,7 +262,7 @@ void CItem::TouchTile(CMover* object) {
   if (object->Kind == kKindWarp && HitRectWith(object) && StepCounter == kStepFrames) {
     auto* pad = dynamic_cast<CItem*>(object);
     if (pad &&
-        !CPlayerPZL::FindAt(static_cast<int>(pad->Target.x), static_cast<int>(pad->Target.y),
+        !CPlayerPZL::FindAt(qm::TruncSaturating(pad->Target.x), qm::TruncSaturating(pad->Target.y),
                             kKindBlock) &&
         pad->PadCooldown == 0) {
       WarpTarget = SVector2{kTilePixels * pad->Target.x,

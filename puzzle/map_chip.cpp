@@ -5,6 +5,7 @@
 
 #include "game/act_game.h"
 #include "platform/log.h"
+#include "platform/numbers.h"
 #include "puzzle/item.h"
 
 namespace {
@@ -48,8 +49,8 @@ int CMapChip::ChipNumber(int x, int y) const {
 
 void CMapChip::Reset() {
   SetPos(Home.x, Home.y);
-  int x = static_cast<int>(Home.x / kChipPixels);
-  int y = static_cast<int>(Home.y / kChipPixels);
+  int x = qm::TruncSaturating(Home.x / kChipPixels);
+  int y = qm::TruncSaturating(Home.y / kChipPixels);
   // A layer without a size does not wrap.
   if (ChipLayer) {
     const auto [w, h] = ChipLayer->GetSize();

@@ -11,6 +11,7 @@
 #include "game/buttons.h"
 #include "game/effect.h"
 #include "platform/log.h"
+#include "platform/numbers.h"
 #include "puzzle/item.h"
 #include "puzzle/item_record.h"
 
@@ -271,7 +272,8 @@ void CPlayerPZL::TouchTile(CMover* object) {
     OnPad = 1;
     auto* pad = dynamic_cast<CItem*>(object);
     if (pad && StepCounter == kStepFrames &&
-        !FindAt(static_cast<int>(pad->Target.x), static_cast<int>(pad->Target.y), kKindBlock) &&
+        !FindAt(qm::TruncSaturating(pad->Target.x), qm::TruncSaturating(pad->Target.y),
+                kKindBlock) &&
         pad->PadCooldown == 0) {
       WarpTarget = SVector2{kTilePixels * pad->Target.x,
                             kTilePixels * pad->Target.y - static_cast<float>(HitRect.top)};

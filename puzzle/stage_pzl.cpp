@@ -17,6 +17,7 @@
 #include "game/record_values.h"
 #include "game/screen.h"
 #include "platform/log.h"
+#include "platform/numbers.h"
 #include "puzzle/goal.h"
 #include "puzzle/map_chip.h"
 #include "puzzle/player_pzl.h"
@@ -92,16 +93,9 @@ void ReleaseMenu(CMenu*& menu) {
   menu = nullptr;
 }
 
-// The whole-number part of a tile value, held inside int.
-int WholePart(float v) {
-  if (!(v > static_cast<float>(INT_MIN))) return v != v ? 0 : INT_MIN;
-  if (v >= static_cast<float>(INT_MAX)) return INT_MAX;
-  return static_cast<int>(v);
-}
-
 // The pixel of a tile's top-left corner, held inside int.
 int TilePixel(float tile) {
-  const int64_t pixel = static_cast<int64_t>(WholePart(tile)) * 32;
+  const int64_t pixel = static_cast<int64_t>(qm::TruncSaturating(tile)) * 32;
   return static_cast<int>(std::clamp<int64_t>(pixel, INT_MIN, INT_MAX));
 }
 
@@ -126,8 +120,8 @@ void CStagePZL::Load(std::vector<std::string> lines) {
   MapIndex = IntAt(lines, line++);
   ++line;  // free text
   MapSize = PairAt(lines, line++);
-  const int width = WholePart(MapSize.x);
-  const int height = WholePart(MapSize.y);
+  const int width = qm::TruncSaturating(MapSize.x);
+  const int height = qm::TruncSaturating(MapSize.y);
   ChipLayer.SetSize(width, height);
   ScrollSpeed = PairAt(lines, line++);
   PlayerRow = IntAt(lines, line++);
@@ -253,8 +247,8 @@ void CStagePZL::Init() {
   MapData = nullptr;
   if (MapIndex >= 0 && static_cast<size_t>(MapIndex) < game->MapDefs.size())
     MapData = game->MapDefs[MapIndex];
-  const int width = WholePart(MapSize.x);
-  const int height = WholePart(MapSize.y);
+  const int width = qm::TruncSaturating(MapSize.x);
+  const int height = qm::TruncSaturating(MapSize.y);
   if (!MapData) {
     qm::LogLine(Name + ": there is no map definition " + std::to_string(MapIndex) +
                 "; the stage has no map chips");
@@ -467,12 +461,14 @@ bool CStagePZL::Move(const SKeyState& keys) {
     if (game->SavedZoom >= game->Zoom) StartZoomRun(kZoomKeyStep);
     if (IntroCounter == kBannerFadeTick) {
       if (StartBand) {
-        StartBand->Setup(WholePart(StartBand->Pos.x), WholePart(StartBand->Pos.y), 20.0f, 2.0f,
-                         20.0f, 0.0f, StartBand->Layer, kStartBannerTexture, 128, 0, 30, 0);
+        StartBand->Setup(qm::TruncSaturating(StartBand->Pos.x),
+                         qm::TruncSaturating(StartBand->Pos.y), 20.0f, 2.0f, 20.0f, 0.0f,
+                         StartBand->Layer, kStartBannerTexture, 128, 0, 30, 0);
       }
       if (StartBanner) {
-        StartBanner->Setup(WholePart(StartBanner->Pos.x), WholePart(StartBanner->Pos.y), 1.0f, 1.0f,
-                           1.0f, 0.0f, StartBanner->Layer, kStartBannerTexture, 255, 0, 30, 0);
+        StartBanner->Setup(qm::TruncSaturating(StartBanner->Pos.x),
+                           qm::TruncSaturating(StartBanner->Pos.y), 1.0f, 1.0f, 1.0f, 0.0f,
+                           StartBanner->Layer, kStartBannerTexture, 255, 0, 30, 0);
       }
     }
     ++IntroCounter;
@@ -609,6 +605,10 @@ int CStagePZL::EventStage(int offset) {
 
 int CStagePZL::SelectStage(int chapter) {
   return StageInGroup(g_game->FirstSelect, g_game->FirstPlay, chapter, "chapter-select");
+}
+
+int CStagePZL::PuzzleStage(int offset) {
+  return StageInGroup(g_game->FirstPlay, g_game->FirstResult, offset, "puzzle");
 }
 
 int CStagePZL::ModeOfStage(int stageNo) {

@@ -28,11 +28,12 @@ class CStagePZL : public CStageACT {
 
   // The stage mode of stage n: the Player.bin row of its character.
   static int ModeOfStage(int stageNo);
-  // The index of event stage offset and of chapter select chapter. A target outside
-  // its group would land on an unrelated stage of the list: it logs one line and
-  // gives the title screen.
+  // The index of event stage offset, of chapter select chapter and of puzzle stage
+  // offset. A target outside its group would land on an unrelated stage of the list:
+  // it logs one line and gives the title screen.
   static int EventStage(int offset);
   static int SelectStage(int chapter);
+  static int PuzzleStage(int offset);
 
   CPlayerPZL* PuzzlePlayer = nullptr;
   CPlayerPZL* CameraCursor = nullptr;

@@ -108,18 +108,6 @@ CMenu* CStageEvent::MakeQuestion(const char* message, int messageSize) {
   return menu;
 }
 
-int CStageEvent::EventStage(int offset) {
-  return StageInGroup(g_game->FirstEvent, g_game->FirstSelect, offset, "event");
-}
-
-int CStageEvent::SelectStage(int chapter) {
-  return StageInGroup(g_game->FirstSelect, g_game->FirstPlay, chapter, "chapter-select");
-}
-
-int CStageEvent::PuzzleStage(int offset) {
-  return StageInGroup(g_game->FirstPlay, g_game->FirstResult, offset, "puzzle");
-}
-
 void CStageEvent::Init() {
   CACTGame* game = g_game;
   game->LoadKeyConfig(true);
@@ -319,7 +307,11 @@ bool CStageEvent::Move(const SKeyState& keys) {
   CACTGame* game = g_game;
   CPlayerPZL* actor = Actor();
 
-  if (Pressed(keys, kButtonMenu) && !(actor && actor->ChoiceMenu) && StageNo != kStaffRoll) {
+  // Once "はい" has started the switch to the title, the stage is leaving: no menu
+  // opens over the fade, and the actor stays frozen until the switch.
+  const bool switching = Fade && Fade->SwitchOnEnd;
+  if (Pressed(keys, kButtonMenu) && !(actor && actor->ChoiceMenu) && StageNo != kStaffRoll &&
+      !switching) {
     Paused = !Paused;
     if (Paused) {
       g_pauseAnswer = 0;

@@ -44,12 +44,6 @@ class CStageEvent : public CStagePZL {
   static CMenu* MakeQuestion(const char* message, int messageSize);
   static void ReleaseMenu(CMenu*& menu);
 
-  // Group start plus offset, checked against the group's size: a target outside it
-  // is logged and the title screen stands in.
-  static int EventStage(int offset);
-  static int SelectStage(int chapter);
-  static int PuzzleStage(int offset);
-
  private:
   void MakeChapterCard();
   void MakeStaffCard(int j);

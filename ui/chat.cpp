@@ -15,6 +15,10 @@ namespace {
 // The empty conversation line.
 const char kEmptyLineText[] = "ＮＬ";
 
+// The largest glyph the 640 x 480 screen can show whole. A line asking for more gets
+// this: a bigger one only costs time and memory and shows nothing more.
+constexpr int kMaxLineGlyphSize = 480;
+
 int32_t SaturatingAdd(int32_t v, int32_t d) {
   const int64_t sum = static_cast<int64_t>(v) + d;
   return static_cast<int32_t>(std::clamp<int64_t>(sum, INT32_MIN, INT32_MAX));
@@ -107,8 +111,14 @@ CChat::CChat(const std::string& line) {
   const std::vector<std::string> cells = SplitEventLine(line);
   auto cell = [&](int i) { return EventLineInt(cells, i); };
   const std::string text = EventLineText(cells);
-  Setup(cell(kCellX), cell(kCellY), cell(kCellSize), text, cell(kCellStyle) != 0 ? 1 : 0,
-        cell(kCellLayer), cell(kCellFont), cell(kCellInterval));
+  int size = cell(kCellSize);
+  if (size > kMaxLineGlyphSize) {
+    qm::LogLine("conversation: glyphs of " + std::to_string(size) + " pixels shown at " +
+                std::to_string(kMaxLineGlyphSize) + ": " + line);
+    size = kMaxLineGlyphSize;
+  }
+  Setup(cell(kCellX), cell(kCellY), size, text, cell(kCellStyle) != 0 ? 1 : 0, cell(kCellLayer),
+        cell(kCellFont), cell(kCellInterval));
   FadeIn = cell(kCellFadeIn);
   Interval = cell(kCellInterval);
   Modal = cell(kCellModal) != 0 ? 1 : 0;

@@ -11,6 +11,7 @@
 #include "game/act_game.h"
 #include "platform/cp932.h"
 #include "platform/log.h"
+#include "platform/numbers.h"
 
 namespace {
 
@@ -33,12 +34,6 @@ uint16_t TakeTextGroup() {
   }
   qm::LogLine("text: every glyph group id is in use; a text shares one");
   return static_cast<uint16_t>(g_textGroupCounter & 0xFFFF);
-}
-
-// A glyph position as the integer the centring works in, far from any overflow.
-int64_t TruncatedX(float x) {
-  if (!(x > -1e15f && x < 1e15f)) return 0;
-  return static_cast<int64_t>(x);
 }
 
 // Larger than any screen the game draws on; a size from bad data beyond it would
@@ -231,8 +226,8 @@ void CText::CenterLines(int first) {
     while (j < kTextMaxGlyphs && Glyphs[j] && Glyphs[j]->Pos.y == Glyphs[j - 1]->Pos.y) ++j;
     // In 64 bits: an x from a table may be near the end of the int range.
     const int64_t n = j - i;
-    const int64_t lineWidth = (n + 1) * (TruncatedX(Glyphs[j - 1]->Pos.x) / n);
-    const int64_t offset = kTextCenterX - (lineWidth / 2 + TruncatedX(Glyphs[i]->Pos.x));
+    const int64_t lineWidth = (n + 1) * (qm::TruncSaturating(Glyphs[j - 1]->Pos.x) / n);
+    const int64_t offset = kTextCenterX - (lineWidth / 2 + qm::TruncSaturating(Glyphs[i]->Pos.x));
     for (int k = i; k < j; ++k) {
       Glyphs[k]->SetPos(static_cast<float>(offset) + Glyphs[k]->Pos.x, Glyphs[k]->Pos.y);
     }

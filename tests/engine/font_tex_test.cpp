@@ -121,7 +121,7 @@ TEST(FontTex, ARealGlyphFillsItsCell) {
   ASSERT_TRUE(font->GetGlyphOutline(GlyphCode("あ"), g));
   qm::TextMetrics tm = font->GetTextMetrics();
   int w = g.Metrics.CellIncX, h = tm.Height;
-  ASSERT_EQ(w, 24);
+  ASSERT_EQ(w, 22);
   std::vector<uint32_t> texels(static_cast<size_t>(w) * h);
   WriteGlyphTexels(g, tm.Ascent, texels.data(), w, w, h);
   int opaque = 0, covered = 0;
@@ -190,21 +190,60 @@ TEST_F(FontTexDevice, RealGlyphsFillManagedTexturesOfTheirCell) {
   }
   int w, h;
   std::vector<uint32_t> texels = Texels(a, w, h);
-  EXPECT_EQ(w, 24);
+  EXPECT_EQ(w, 22) << "the glyph's advance, from an em of 22.3";
   EXPECT_EQ(h, 24);
   int covered = 0;
   for (uint32_t t : texels) covered += (t >> 24) != 0;
   EXPECT_GT(covered, 60);
   Texels(latin, w, h);
-  EXPECT_EQ(w, 12);
+  EXPECT_EQ(w, 11);
   for (uint32_t t : Texels(space, w, h)) EXPECT_EQ(t >> 24, 0u);
-  EXPECT_EQ(w, 12);
+  EXPECT_EQ(w, 11);
 
   // Glyphs on screen hold up no reset.
   EXPECT_EQ(device->BlockingReferenceCount(), 0u);
   qm::PresentParameters again = params;
   EXPECT_TRUE(device->Reset(again));
   EXPECT_NE(a.GetTexture(), nullptr);
+}
+
+TEST_F(FontTexDevice, GlyphsFromTheSharedFontAreThoseOfAFontOfTheirOwn) {
+  if (access(qm::FontFilePath(qm::FontFace::Gothic).c_str(), R_OK) != 0) {
+    const char* ci = std::getenv("CI");
+    if (ci && std::strcmp(ci, "true") == 0) FAIL() << "the gothic font is missing";
+    GTEST_SKIP() << "the gothic font is missing";
+  }
+  // Sizes and faces in turn, so the shared fonts take turns on their faces too.
+  const char* const characters[] = {"あ", "A_", "g_", "偽", "？", " _", "ﾊ_"};
+  for (int round = 0; round < 2; ++round) {
+    for (int kind : {0, 1}) {
+      for (int size : {16, 24, 64}) {
+        const SFontRecord record = MakeFontRecord(kind, size);
+        for (const char* c : characters) {
+          CFontTex shared(device, size, c, kind);
+          std::unique_ptr<qm::Font> own =
+              qm::CreateFont({record.Face, record.Height, record.Weight});
+          ASSERT_TRUE(own);
+          qm::GlyphOutline g;
+          ASSERT_TRUE(own->GetGlyphOutline(GlyphCode(c), g));
+          const qm::TextMetrics tm = own->GetTextMetrics();
+          const int w = g.Metrics.CellIncX, h = tm.Height;
+          std::vector<uint32_t> want(static_cast<size_t>(w) * h);
+          WriteGlyphTexels(g, tm.Ascent, want.data(), w, w, h);
+          int gw = 0, gh = 0;
+          EXPECT_EQ(Texels(shared, gw, gh), want) << kind << " " << size << " " << c;
+          EXPECT_EQ(gw, w);
+          EXPECT_EQ(gh, h);
+          EXPECT_EQ(shared.GetTextMetrics().Ascent, tm.Ascent);
+          EXPECT_EQ(shared.GetGlyphMetrics().OriginX, g.Metrics.OriginX);
+          EXPECT_EQ(shared.GetGlyphMetrics().OriginY, g.Metrics.OriginY);
+        }
+      }
+    }
+  }
+  const qm::FontRequest request{qm::FontFace::Gothic, 24, 500};
+  EXPECT_EQ(qm::SharedFont(request), qm::SharedFont(request));
+  EXPECT_NE(qm::SharedFont(request), qm::SharedFont({qm::FontFace::Gothic, 25, 500}));
 }
 
 TEST_F(FontTexDevice, FacesAndFailures) {
@@ -262,6 +301,60 @@ TEST_F(FontTexDevice, FacesAndFailures) {
     EXPECT_EQ(device->GetTextureStageState(0, qm::TextureStageState::AlphaOp), qm::kTopModulate);
   }
   qm::UseFakeGlyphs(nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+// The font file the game adds at start-up: the one laid out in the game folder, or
+// the file it is copied from.
+std::string GameFontFile() {
+  const std::string laidOut = std::string(QM_GAME_DIR) + "/font/PelkR04N_.TTF";
+  if (access(laidOut.c_str(), R_OK) == 0) return laidOut;
+  return "/usr/share/fonts/truetype/vlgothic/VL-Gothic-Regular.ttf";
+}
+
+// The coverage a glyph's bitmap holds, in the texels' alpha.
+int64_t OutlineInk(const qm::GlyphOutline& g) {
+  int64_t ink = 0;
+  for (uint8_t level : g.Bits) ink += GlyphAlpha(level);
+  return ink;
+}
+
+TEST_F(FontTexDevice, EveryGlyphOfEveryFaceKeepsAllItsInk) {
+  const std::string gameFont = GameFontFile();
+  for (const std::string& path :
+       {qm::FontFilePath(qm::FontFace::Gothic), qm::FontFilePath(qm::FontFace::Mincho), gameFont}) {
+    if (access(path.c_str(), R_OK) != 0) {
+      const char* ci = std::getenv("CI");
+      if (ci && std::strcmp(ci, "true") == 0) FAIL() << "font missing: " << path;
+      GTEST_SKIP() << "font missing: " << path;
+    }
+  }
+  ASSERT_TRUE(qm::AddGameFontFile(gameFont));
+  // Descenders and brackets, half- and full-width.
+  const std::string line = "g_j_p_q_y_Q_(_)_[_]_{_}_@_「」（）『』【】〔〕ゃ漢＿ｇｊｐｙ";
+  for (int kind : {0, 1, 2}) {
+    for (int size : {12, 16, 20, 24, 32, 48}) {
+      std::unique_ptr<qm::Font> font = qm::CreateFont({MakeFontRecord(kind, size).Face, size, 500});
+      ASSERT_TRUE(font);
+      for (size_t p = 0; p < line.size(); p += 2) {
+        const char unit[3] = {line[p], line[p + 1], '\0'};
+        SCOPED_TRACE("kind " + std::to_string(kind) + " size " + std::to_string(size) + " " +
+                     std::string(unit));
+        qm::GlyphOutline outline;
+        ASSERT_TRUE(font->GetGlyphOutline(GlyphCode(unit), outline));
+        ASSERT_GT(OutlineInk(outline), 0);
+        CFontTex glyph(device, size, unit, kind);
+        ASSERT_NE(glyph.GetTexture(), nullptr);
+        int w, h;
+        int64_t ink = 0;
+        for (uint32_t t : Texels(glyph, w, h)) ink += t >> 24;
+        EXPECT_EQ(ink, OutlineInk(outline)) << "ink cut off";
+      }
+    }
+  }
 }
 
 }  // namespace

@@ -3,8 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
 
 #include "fake_rig.h"
+#include "platform/clock.h"
 #include "platform/log.h"
 #include "platform/message_box.h"
 
@@ -103,6 +108,35 @@ TEST(CGameConstruction, FullScreenFromTheCommandLineSwitchesAfterTheWindowedStar
   EXPECT_EQ(rig.graphics.requests[1].backBufferHeight, 600);
   EXPECT_EQ(rig.graphics.requests[1].fullScreenRefreshRate, 75);
   EXPECT_TRUE(game.Fake()->fullScreen);
+}
+
+TEST(CGameConstruction, FullScreenFromTheSettingsAndTheCommandLine) {
+  const struct {
+    const char* what;
+    const char* config;  // the file's text; null: no file
+    std::vector<std::string> args;
+    bool full;
+  } cases[] = {
+      {"Full 1", "[Screen]\r\nFull=0100000001\r\n", {"q"}, true},
+      {"Full 0", "[Screen]\r\nFull=0000000000\r\n", {"q"}, false},
+      {"-f over Full 0", "[Screen]\r\nFull=0000000000\r\n", {"q", "-f"}, true},
+      {"no file", nullptr, {"q"}, false},
+      {"a value that is no struct", "[Screen]\r\nFull=1\r\n", {"q"}, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    char templ[] = "/tmp/qm-screen-XXXXXX";
+    const std::string dir = std::string(mkdtemp(templ)) + "/";
+    if (c.config) std::ofstream(dir + "config.ini", std::ios::binary) << c.config;
+    FakeRig rig;
+    CGameSetup setup = rig.Setup(c.args);
+    setup.exeDir = dir;
+    ProbeGame game(setup);
+    EXPECT_EQ(game.FullScreen != 0, c.full);
+    EXPECT_EQ(game.Graphics->IsFullScreen(), c.full);
+    EXPECT_TRUE(rig.graphics.requests.front().windowed) << "the device starts windowed";
+    std::filesystem::remove_all(dir);
+  }
 }
 
 TEST(CGameConstruction, NoWindowMeansNoDeviceAndARunThatReturns) {
@@ -390,6 +424,91 @@ TEST(ScreenMode, FullScreenAsksForItsRateAndWindowedForNoneWithTheStyleBack) {
   game.ToggleFullScreen();
   EXPECT_EQ(game.lost, 3);
   EXPECT_EQ(game.resets, 2);  // not after a failed reset
+}
+
+// ---- presents that do not wait for the retrace
+
+// Runs the loop until draws frames were drawn, each present taking presentShare of a
+// 60 Hz period on the fake clock; the loop itself moves a quarter tick a pass.
+void RunWithPresentsOf(FakeRig& rig, ProbeGame& game, double presentShare, int draws) {
+  rig.clock.stepPerQuery = rig.clock.frequency / 240;
+  rig.graphics.onPresent = [&rig, presentShare] { rig.clock.Advance(presentShare / 60.0); };
+  game.CatchUp = 0;
+  game.QuitRequest = 0;
+  const int until = game.draws + draws;
+  game.onDraw = [until](ProbeGame& g) { g.QuitRequest = g.draws >= until; };
+  game.Run();
+}
+
+TEST(RetraceCheck, PresentsThatDoNotWaitHandThePacingToTheTimer) {
+  const struct {
+    double share;  // of a refresh period, per present
+    int rate;      // reported once the first frames are timed
+  } cases[] = {{1.0, 60}, {0.95, 60}, {0.8, 0}, {0.3, 0}, {0.0, 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.share);
+    FakeRig rig;
+    ProbeGame game(rig.Setup());
+    qm::LogCapture log;
+    const int timed = CRetraceCheck::kSettleFrames + CRetraceCheck::kTimedFrames;
+    RunWithPresentsOf(rig, game, c.share, timed - 1);
+    EXPECT_EQ(game.Graphics->GetRefreshRate(), 60) << "still timing";
+    RunWithPresentsOf(rig, game, c.share, 1);
+    EXPECT_EQ(game.Graphics->GetRefreshRate(), c.rate);
+    EXPECT_EQ(log.Text().find("do not wait") != std::string::npos, c.rate == 0);
+
+    // From here ten ticks take ten ticks' time, whichever of the two paces them.
+    const int moves = game.moves;
+    const int64_t before = rig.clock.counter;
+    RunWithPresentsOf(rig, game, c.share, 10);
+    EXPECT_EQ(game.moves, moves + 10);
+    EXPECT_GE(static_cast<double>(rig.clock.counter - before) / (rig.clock.frequency / 60), 9.5);
+  }
+}
+
+TEST(RetraceCheck, EveryResetIsCheckedAfresh) {
+  FakeRig rig;
+  ProbeGame game(rig.Setup());
+  const int timed = CRetraceCheck::kSettleFrames + CRetraceCheck::kTimedFrames;
+  RunWithPresentsOf(rig, game, 0.0, timed);
+  ASSERT_EQ(game.Graphics->GetRefreshRate(), 0);
+  game.ApplyScreenMode();  // a new presentation, which may wait
+  EXPECT_EQ(game.Graphics->GetRefreshRate(), 60);
+  RunWithPresentsOf(rig, game, 1.0, timed + 5);
+  EXPECT_EQ(game.Graphics->GetRefreshRate(), 60);
+
+  rig.graphics.displayRefreshRate = 0;  // a rate the display does not tell: nothing to check
+  game.ApplyScreenMode();
+  RunWithPresentsOf(rig, game, 0.0, timed + 5);
+  EXPECT_EQ(game.Graphics->GetRefreshRate(), 0);
+}
+
+// The real device under the offscreen driver, whose presents accept a swap interval
+// of 1 and return at once: whatever rate its display reports, the game ticks at about
+// 60 a second.
+TEST(RetraceCheck, TheOffscreenDriverIsPacedByTheTimer) {
+  CGameSetup setup;
+  setup.exeDir = "/nonexistent-game-folder/";
+  setup.args = {"quillmere"};
+  ProbeGame game(setup);
+  if (!game.Graphics->GetDevice()) {
+    const char* ci = std::getenv("CI");
+    if (ci && std::strcmp(ci, "true") == 0) FAIL() << "no GL device under the offscreen driver";
+    GTEST_SKIP() << "no GL device";
+  }
+  game.CatchUp = 0;
+  constexpr int kTicks = 90;
+  game.onMove = [](ProbeGame& g) { g.QuitRequest = g.moves >= kTicks; };
+  qm::Clock& clock = game.Clock();
+  const uint32_t start = clock.TickCount();
+  game.Run();
+  const double seconds = static_cast<uint32_t>(clock.TickCount() - start) / 1000.0;
+  EXPECT_EQ(game.moves, kTicks);
+  // Unpaced, these ticks take a few milliseconds. Only the first frames, which are
+  // timed, may come faster than 60 a second.
+  const int timed = CRetraceCheck::kSettleFrames + CRetraceCheck::kTimedFrames;
+  EXPECT_GE(seconds, (kTicks - timed - 2) / 60.0)
+      << "refresh rate " << game.Graphics->GetRefreshRate();
 }
 
 TEST(Menus, BuildAndCheckItems) {

@@ -11,6 +11,7 @@
 #include "platform/file.h"
 #include "platform/input.h"
 #include "platform/log.h"
+#include "tests/game/temp_files.h"
 
 namespace {
 
@@ -328,27 +329,28 @@ TEST_F(InputTest, RecordSaveLoadRoundTrip) {
 TEST(Replay, FailedSaveIsReportedAndKeepsTheOldFile) {
   std::string dir = MakeGameDir();
   { std::ofstream(dir + "data/replay.bin") << "1,2,3\n"; }
-  chmod((dir + "data").c_str(), 0555);
   CInput input;
   input.LoadReplay({"4,5,6"});
-  bool saved;
   {
+    // The disk takes no more than three bytes of the new log: for root too.
+    FileSizeLimit limit(3);
     qm::LogCapture log;
-    saved = input.SaveReplay(dir);
-    if (geteuid() != 0) {
-      EXPECT_NE(log.Text().find("replay.bin"), std::string::npos);
-    }
+    EXPECT_FALSE(input.SaveReplay(dir));
+    EXPECT_NE(log.Text().find("replay.bin"), std::string::npos);
   }
-  chmod((dir + "data").c_str(), 0755);
-  if (geteuid() != 0) {
-    EXPECT_FALSE(saved);
-    EXPECT_EQ(ReadText(dir + "data/replay.bin"), "1,2,3\n");
-  }
-  // No data folder at all.
+  EXPECT_EQ(ReadText(dir + "data/replay.bin"), "1,2,3\n");
+
+  // A folder where the log goes, and no data folder at all.
+  std::string blocked = MakeGameDir();
+  mkdir((blocked + "data/replay.bin").c_str(), 0755);
   char templ[] = "/tmp/qm-input-XXXXXX";
   std::string bare = std::string(mkdtemp(templ)) + "/";
   qm::LogCapture log;
+  EXPECT_FALSE(input.SaveReplay(blocked));
   EXPECT_FALSE(input.SaveReplay(bare));
+  struct stat st;
+  ASSERT_EQ(stat((blocked + "data/replay.bin").c_str(), &st), 0);
+  EXPECT_TRUE(S_ISDIR(st.st_mode)) << "the folder stays";
 }
 
 }  // namespace

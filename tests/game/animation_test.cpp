@@ -109,12 +109,24 @@ TEST_F(AnimationTest, BadSpeedsHoldTheFrame) {
 
 TEST_F(AnimationTest, NoWholeColumnOrNoTextureLeavesTheCell) {
   qm::LogCapture log;
+  // Wider than the sheet, and widths from a damaged table that no int holds.
+  for (float width : {300.0f, 3e9f, -3e9f, std::numeric_limits<float>::infinity(),
+                      std::numeric_limits<float>::quiet_NaN()}) {
+    sprite->SetUV(96, 64);
+    sprite->SetSize(width, 32);
+    CAnimation wide(0, 3, true, false, 2, 1, 1);
+    Run(wide, 3);
+    EXPECT_FLOAT_EQ(sprite->UV.u, 96) << width;
+    EXPECT_FLOAT_EQ(sprite->UV.v, 64) << width;
+  }
+  // A first cell at the end of int: the frames after it count on past it.
+  sprite->SetSize(32, 32);
+  CAnimation last(0, INT32_MAX, true, false, 2, 1, 1);
+  last.Apply(sprite);
+  last.Apply(sprite);
+  EXPECT_FLOAT_EQ(sprite->UV.u, 0) << "cell 2^31 of 8 columns";
+  EXPECT_FLOAT_EQ(sprite->UV.v, 268435456.0f * 32);
   sprite->SetUV(96, 64);
-  sprite->SetSize(300, 32);  // wider than the sheet
-  CAnimation wide(0, 3, true, false, 2, 1, 1);
-  Run(wide, 3);
-  EXPECT_FLOAT_EQ(sprite->UV.u, 96);
-  EXPECT_FLOAT_EQ(sprite->UV.v, 64);
 
   sprite->SetSize(32, 32);
   CAnimation missing(54, 3, true, false, 2, 1, 1);  // past the texture list

@@ -1,11 +1,20 @@
 #include "game/config.h"
 
+#include <SDL2/SDL_mixer.h>
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
 
+#include "engine/music.h"
+#include "engine/sound.h"
+#include "platform/audio.h"
 #include "platform/log.h"
 #include "platform/profile.h"
+#include "tests/game/game_fixture.h"
 #include "tests/game/temp_files.h"
 
 namespace {
@@ -127,14 +136,34 @@ TEST_F(ConfigTest, AFailedWriteKeepsTheOldFile) {
   EXPECT_NE(log.Text().find("cannot write"), std::string::npos);
 }
 
-TEST_F(ConfigTest, MusicVolumeReachesTheGame) {
-  struct FakeGame {
-    float volume = -1.0f;
-    void SetBGMVolume(float v) { volume = v; }
-  } game;
-  SetEntry("Volume", "Music", 30);
-  ApplyMusicVolume(config, game);
-  EXPECT_FLOAT_EQ(game.volume, 0.3f);
+// The settings' volumes through the game object down to the real mixer (SDL_mixer
+// under the dummy audio driver): the effects' at start-up, the music's when a stage
+// applies it to the track that plays.
+TEST(ConfigVolumes, TheSettingsReachTheRealMixer) {
+  HeadlessGame h;
+  USE_REAL_AUDIO();
+  std::filesystem::create_directories(h.dir.path + "music");
+  std::filesystem::copy_file(std::string(QM_SOUND_FIXTURES) + "/long.mp3",
+                             h.dir.path + "music/BGM1.mp3");
+  CConfig settings(h.dir.path);
+  settings.SetConfigInt("Volume", "Music", 30);
+  settings.SetConfigInt("Volume", "Sound", 50);
+  CACTGame& g = h.Make();
+  auto mixerVolume = [](int32_t level) {
+    return static_cast<int>(std::lround(qm::GainFromLevel(level) * MIX_MAX_VOLUME));
+  };
+  EXPECT_EQ(Mix_Volume(-1, -1), mixerVolume(CSoundPlayer::VolumeLevel(0.5f)));
+  EXPECT_LT(Mix_Volume(-1, -1), MIX_MAX_VOLUME);
+
+  g.PlayBGM(1);
+  EXPECT_EQ(Mix_VolumeMusic(-1), MIX_MAX_VOLUME) << "a track starts at full volume";
+  g.ApplyMusicVolume();
+  EXPECT_EQ(Mix_VolumeMusic(-1), mixerVolume(CMusic::VolumeLevel(0.3f)));
+  EXPECT_GT(Mix_VolumeMusic(-1), 0);
+  settings.SetConfigInt("Volume", "Music", 0);
+  g.ApplyMusicVolume();
+  EXPECT_EQ(Mix_VolumeMusic(-1), 0);
+  g.StopBGM();
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 
 #include "game/frame.h"
 #include "game/mover.h"
+#include "platform/gl_device.h"
 #include "render_fixture.h"
 
 namespace {
@@ -144,6 +145,82 @@ TEST_F(FrameGlTest, EveryRippledRowTakesItsOwnShift) {
     }
     EXPECT_EQ(wrong, 0) << start;
   }
+}
+
+// The shift trunc(sin(phase) * 32) of each of the 480 rows, as a ripple at g_wavePhase
+// start gives them.
+std::vector<int> RippleShifts(int32_t start) {
+  std::vector<int> shifts;
+  float phase = static_cast<float>(start) * 0.05f;
+  for (int r = 0; r < kRippleRows; ++r) {
+    phase += 0.05f;
+    shifts.push_back(static_cast<int16_t>(std::sin(static_cast<double>(phase)) * kRippleAmplitude));
+  }
+  return shifts;
+}
+
+TEST_F(FrameGlTest, RowsShiftedLeftBringInBlackWhereNothingWasDrawn) {
+  // A grey screen colour, as the puzzle player sets it, under a background of the
+  // screen's size and a plate that reaches 16 columns past it: rows a ripple shifts
+  // left show the plate and then black, never the grey.
+  rig->game->ScreenColor = 0xFFC0C0C0;
+  CMover* plate = rig->Sprite(rig->MakeTexture(32, 32, 0xFF000000), 0, 0, 32, 32, 0, kKindScreen);
+  plate->Scale = {40.0f, 30.0f};  // from -624 to 656
+  rig->Sprite(rig->MakeTexture(640, 480, 0xFF3060A0), 0, 0, 640, 480, 1, kKindScreen)->Wave = 1;
+  g_wavePhase = 0;
+  std::vector<uint32_t> pixels = Frame();
+  const std::vector<int> shifts = RippleShifts(0);
+  int wrong = 0, widest = 0;
+  for (int y = 0; y < kRippleRows; ++y) {
+    widest = std::min(widest, shifts[static_cast<size_t>(y)]);
+    for (int x = 0; x < 640; ++x) {
+      const bool brought = x >= 640 + shifts[static_cast<size_t>(y)];
+      const uint32_t want = brought ? 0xFF000000u : 0xFF3060A0u;
+      const uint32_t got = pixels[static_cast<size_t>(y * 640 + x)] | 0xFF000000u;
+      if (got != want && wrong++ < 5)
+        ADD_FAILURE() << x << "," << y << std::hex << ": " << got << " want " << want;
+    }
+  }
+  EXPECT_EQ(wrong, 0);
+  EXPECT_LE(widest, -31);
+}
+
+// Frames drawn with the frame's and the device's shortcuts on or off.
+class FrameShortcutsGlTest : public FrameGlTest {
+ protected:
+  void TearDown() override {
+    UseFrameShortcuts(true);
+    if (rig && rig->Device()) qm::UseGlShortcuts(rig->Device(), true);
+    FrameGlTest::TearDown();
+  }
+  void Shortcuts(bool on) {
+    UseFrameShortcuts(on);
+    qm::UseGlShortcuts(rig->Device(), on);
+  }
+};
+
+TEST_F(FrameShortcutsGlTest, TrailAfterFramesWithoutGlowReadsAClearPicture) {
+  // A glowing sprite leaves its mark in one afterimage target; then nothing glows for
+  // two frames, and then the trail starts and reads that target as the previous picture.
+  auto run = [&](bool shortcuts) {
+    rig.reset();
+    rig = std::make_unique<GameRig>(nullptr);
+    Shortcuts(shortcuts);
+    CMover* glow = rig->Sprite(rig->MakeTexture(64, 64, 0xFFFF4000), 300, 200, 64, 64, 0, 0);
+    glow->Glow = 1;
+    rig->game->ViewCenter = {320, 240};
+    Frame();
+    glow->Glow = 0;
+    Frame();
+    Frame();
+    rig->game->Trail = 1;
+    return Frame();
+  };
+  const std::vector<uint32_t> fast = run(true), plain = run(false);
+  ASSERT_EQ(fast.size(), plain.size());
+  size_t differ = 0;
+  for (size_t i = 0; i < fast.size(); ++i) differ += fast[i] != plain[i];
+  EXPECT_EQ(differ, 0u);
 }
 
 // Drawing as the default does, but by itself.

@@ -6,6 +6,7 @@
 
 #include <climits>
 #include <cmath>
+#include <functional>
 #include <vector>
 
 #include "game/mover.h"
@@ -158,6 +159,50 @@ TEST_F(FrameTest, SpritesThatCannotReachTheScreenAreLeftOut) {
   Tagged(5, 2, kKindScreen)->Wave = 1;
   Frame();
   EXPECT_EQ(ScreenPassTags(), (std::vector<int>{kWorldImage, 4, 5}));
+}
+
+TEST_F(FrameTest, PassesThatCannotChangeThePictureAreLeftOut) {
+  // The world pass and the world image need a world object that can leave a mark; the
+  // glow target and its composite need something glowing, a white fade's plate or the
+  // trail.
+  struct Case {
+    const char* what;
+    std::function<void()> scene;
+    bool world, glow;
+  } cases[] = {
+      {"nothing", [] {}, false, false},
+      {"a world object of no size", [&] { Tagged(1, 0, 0)->SetSize(0, 0); }, false, false},
+      {"a world object off the screen", [&] { Tagged(1, 0, 0)->SetPos(-900, 0); }, false, false},
+      {"a world object", [&] { Tagged(1, 0, 0); }, true, false},
+      {"a glowing screen sprite", [&] { Tagged(1, 0, kKindScreen)->Glow = 1; }, false, true},
+      {"a white fade",
+       [&] {
+         rig.game->WhiteFadeFrames = 30;
+         rig.game->WhiteFadeCounter = 0;
+         rig.game->WhiteFadeStep = 8.5f;
+       },
+       false, true},
+      {"the trail", [&] { rig.game->Trail = 1; }, false, true},
+  };
+  for (const Case& c : cases) {
+    rig.game->Tasks->DeleteAll();
+    rig.game->Trail = 0;
+    rig.game->WhiteFadeFrames = 0;
+    c.scene();
+    Frame();
+    const int trail = rig.game->TrailTarget;
+    bool worldCleared = false, glowCleared = false, glowLaidOver = false;
+    for (const auto& clear : device().clears) {
+      worldCleared |= clear.target == rig.TargetSurface(kTargetWorld);
+      glowCleared |= clear.target == rig.TargetSurface(trail);
+    }
+    for (const SDraw& d : device().draws)
+      glowLaidOver |= d.target == rig.game->BackBuffer && d.texture == rig.Target(trail);
+    EXPECT_EQ(worldCleared, c.world) << c.what;
+    EXPECT_EQ(WorldImage() != nullptr, c.world) << c.what;
+    EXPECT_EQ(glowCleared, c.glow) << c.what;
+    EXPECT_EQ(glowLaidOver, c.glow) << c.what;
+  }
 }
 
 TEST_F(FrameTest, ZoomAndViewCentrePlaceTheWorldImage) {

@@ -2,7 +2,11 @@
 // device, audio, input and glyphs, and message boxes answered and recorded.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <cstdint>
+#include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <initializer_list>
 #include <memory>
@@ -54,6 +58,19 @@ struct MessageBoxCall {
   std::string text;
   std::string caption;
 };
+
+// The real mixer (SDL_mixer under the dummy driver) in place of the fake audio of a
+// HeadlessGame not made yet. Without a device the test fails under CI and is
+// skipped elsewhere.
+#define USE_REAL_AUDIO()                                                   \
+  do {                                                                     \
+    qm::UseFakeAudio(nullptr);                                             \
+    if (qm::GetAudioDevice() == nullptr) {                                 \
+      const char* ci = std::getenv("CI");                                  \
+      if (ci && std::strcmp(ci, "true") == 0) FAIL() << "no audio device"; \
+      GTEST_SKIP() << "no audio device";                                   \
+    }                                                                      \
+  } while (0)
 
 class HeadlessGame {
  public:

@@ -82,6 +82,33 @@ TEST_F(GameTick, StageMovesFirstThenEveryTaskMovesAndUpdatesInOrder) {
   EXPECT_EQ(G().Tasks->GetNumActiveTask(), 3);
 }
 
+TEST_F(GameTick, ATaskDeletingOthersDuringTheWalk) {
+  // a owns b and deletes it, the very next task; c deletes a, which has run, and
+  // makes e, which takes a's slot yet runs last.
+  auto* a = new CScriptedTask("a");
+  auto* b = new CScriptedTask("b");
+  auto* c = new CScriptedTask("c");
+  new CScriptedTask("d");
+  a->onUpdate = [&b] {
+    delete b;
+    b = nullptr;
+    return true;
+  };
+  CScriptedTask* e = nullptr;
+  c->onUpdate = [&a, &e] {
+    delete a;
+    a = nullptr;
+    e = new CScriptedTask("e");
+    return true;
+  };
+  void* walked = a;
+  G().Move();
+  EXPECT_EQ(static_cast<void*>(e), walked) << "a freed slot is the next one handed out";
+  EXPECT_THAT(g_trace, ElementsAre("stage A", "move a", "update a", "gone b", "move c", "update c",
+                                   "gone a", "move d", "update d", "move e", "update e"));
+  EXPECT_EQ(G().Tasks->GetNumActiveTask(), 3);
+}
+
 TEST_F(GameTick, AStageThatStopsStillRunsItsTasksThisTickAndNothingAfter) {
   new CScriptedTask("a");
   stageResult = false;

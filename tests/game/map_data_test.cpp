@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "platform/log.h"
 
 namespace {
@@ -59,6 +61,9 @@ TEST(MapData, MalformedRecordsAreCompletedWithZerosAndStayInsideTheGrid) {
       {"shape missing", {"#0", "m", "0"}, {}, 0},
       {"negative shape", {"#0", "m", "0", "-2,3", "1,1"}, {}, 0},
       {"huge shape", {"#0", "m", "0", "100000,100000"}, {}, 0},
+      {"no columns and endless rows", {"#0", "m", "0", "0,2147483647"}, {}, 0},
+      {"no columns and twenty million rows", {"#0", "m", "0", "0,20000000"}, {}, 0},
+      {"a strip longer than any sheet", {"#0", "m", "0", "1025,1", "1"}, {}, 0},
       {"short slope entry", {"#0", "m", "0", "1,1", "0", "0", "0,0,0,32,32,32,32"}, {{2}}, 1},
       {"slope past the last column",
        {"#0", "m", "0", "2,1", "0,0", "0,0", "32,0,32,32,128,32,128,0"},
@@ -89,6 +94,18 @@ TEST(MapData, MalformedRecordsAreCompletedWithZerosAndStayInsideTheGrid) {
   }
   EXPECT_NE(log.Text().find("refused"), std::string::npos);
   EXPECT_NE(log.Text().find("outside"), std::string::npos);
+
+  // Corners no record can spell, from a caller: nothing overflows, and only cells of
+  // the grid get pieces.
+  CMapData map({"#0", "m", "0", "2,1", "0,0"});
+  map.AddSlope(NAN, 0, 0, 32, 64, 32, 64, 0);
+  EXPECT_NE(log.Text().find("unusable corners"), std::string::npos);
+  EXPECT_TRUE(map.Slopes.empty());
+  map.AddSlope(0, 3e9f, 0, 32, 64, 32, 64, 0);  // far below the sheet
+  EXPECT_TRUE(map.Slopes.empty());
+  map.AddSlope(-1e30f, 0, 0, 32, 1e30f, 32, 1e30f, 0);  // across the whole sheet
+  EXPECT_EQ(map.Slopes.size(), 2u);
+  EXPECT_EQ(map.Attribute, (Grid{{2, 3}}));
 }
 
 }  // namespace

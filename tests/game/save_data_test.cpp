@@ -1,6 +1,7 @@
 #include "game/save_data.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <vector>
@@ -124,6 +125,17 @@ TEST_F(SaveDataTest, ShortOrDamagedFilesLoadNothingButADamagedSuspendedGameOnlyE
 
   std::filesystem::remove(SavePath());
   EXPECT_FALSE(saves.LoadSaveData()) << "no file";
+}
+
+TEST_F(SaveDataTest, AHugeFileIsReadOnlyAsFarAsItsRecords) {
+  saves.Progress = SampleRecord();
+  ASSERT_TRUE(saves.SaveProgress(3));
+  // Six gigabytes of nothing after the records, on disk as a hole.
+  ASSERT_EQ(truncate(SavePath().c_str(), 6LL << 30), 0);
+  CSaveRecords records(dir.path);
+  EXPECT_TRUE(records.LoadSaveData());
+  EXPECT_TRUE(SameRecord(records.Progress, saves.Progress));
+  EXPECT_EQ(records.Suspended.Chapter, -1);
 }
 
 TEST_F(SaveDataTest, AFailedWriteIsReportedAndKeepsTheOldFile) {

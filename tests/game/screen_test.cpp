@@ -151,19 +151,72 @@ TEST_F(ScreenTest, SlidingPlateRemovesItselfPastTheLeftEdge) {
   delete plate;
 }
 
-TEST_F(ScreenTest, WithoutASlotTheStageChangesAtOnce) {
+// A task that asks its stage to leave from its Update, as a menu answer does, and
+// goes on with its own fields afterwards.
+class CLeaver : public CMover {
+ public:
+  explicit CLeaver(CStageACT* stage) : stage_(stage) {}
+  bool Update(const SKeyState&) override {
+    if (leave) {
+      stage_->GoToStage(1, 15);
+      leave = false;
+      ++g_leftAndWentOn;
+    }
+    return true;
+  }
+  static int g_leftAndWentOn;
+  bool leave = false;
+
+ private:
+  CStageACT* stage_;
+};
+QM_TASK_FITS(CLeaver);
+int CLeaver::g_leftAndWentOn = 0;
+
+TEST_F(ScreenTest, WithoutASlotTheSwitchComesAfterTheWalkOfThatTick) {
+  auto* leaver = new CLeaver(&from);
+  g_moves = 0;
+  new CTicker();  // after the leaver: it still moves in the tick of the switch
   std::vector<CMover*> filler;
   while (CMover* m = new CMover()) filler.push_back(m);
   qm::LogCapture log;
   from.GoToStage(1, 0);  // would never have switched
+  rig.game->Move();
   EXPECT_EQ(rig.game->CurrentStage, 0);
+  EXPECT_FALSE(rig.game->HasDeferredStageSwitch());
+
   rig.game->StartInputRecording();
-  from.GoToStage(1, 15);
+  leaver->leave = true;
+  CLeaver::g_leftAndWentOn = 0;
+  rig.game->Move();
+  EXPECT_EQ(CLeaver::g_leftAndWentOn, 1) << "the leaver went on with its own fields";
+  EXPECT_EQ(g_moves, 2);
   EXPECT_EQ(from.Fade, nullptr);
   EXPECT_EQ(rig.game->CurrentStage, 1);
   EXPECT_EQ(rig.game->Tasks->GetNumActiveTask(), 0);
   EXPECT_FALSE(rig.game->Input->IsRecording());
   EXPECT_NE(log.Text().find("fade plate"), std::string::npos);
+}
+
+TEST_F(ScreenTest, AWaitingSwitchWithoutASlotWaitsOutAPauseAndYieldsToAnEarlierChange) {
+  std::vector<CMover*> filler;
+  while (CMover* m = new CMover()) filler.push_back(m);
+  qm::LogCapture log;
+  from.GoToStage(1, 15);
+  from.Paused = 1;
+  for (int tick = 0; tick < 5; ++tick) rig.game->Move();
+  EXPECT_EQ(rig.game->CurrentStage, 0) << "a plate waits while its stage is paused";
+  from.Paused = 0;
+  rig.game->Move();
+  EXPECT_EQ(rig.game->CurrentStage, 1);
+
+  while (CMover* m = new CMover()) filler.push_back(m);
+  to.GoToStage(1, 15);
+  rig.game->ChangeStage(0);  // the stage's own Move leaves first
+  const int visits = to.inits;
+  rig.game->Move();
+  EXPECT_EQ(rig.game->CurrentStage, 0);
+  EXPECT_EQ(to.inits, visits);
 }
 
 }  // namespace

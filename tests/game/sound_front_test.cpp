@@ -36,12 +36,7 @@ TEST(SoundFront, EachEffectMemberPlaysItsOwnFile) {
 TEST(SoundFront, EffectsLoadInTheGamesOrder) {
   // The real mixer names every file it cannot load, in the order it is asked.
   HeadlessGame h;
-  qm::UseFakeAudio(nullptr);
-  if (qm::GetAudioDevice() == nullptr) {
-    const char* ci = std::getenv("CI");
-    if (ci && std::strcmp(ci, "true") == 0) FAIL() << "no audio device under CI";
-    GTEST_SKIP() << "no audio device";
-  }
+  USE_REAL_AUDIO();
   std::string log;
   {
     qm::LogCapture capture;

@@ -126,10 +126,23 @@ class GlShortcuts : public ::testing::Test {
   // Draws the scene into fresh targets and reads them back: the picture copied from,
   // the canvas, and a target whose depth was cleared once long before.
   struct Pixels {
-    std::vector<uint32_t> source, canvas, worn;
+    std::vector<uint32_t> source, canvas, worn, back, backTested;
   };
+  std::vector<uint32_t> ReadBack() {
+    qm::Surface* back = nullptr;
+    d->GetBackBuffer(0, 0, &back);
+    std::vector<uint32_t> px;
+    int w = 0, h = 0;
+    EXPECT_TRUE(d->ReadSurfacePixels(back, px, w, h));
+    back->Release();
+    // The window, which the back buffer may be, keeps no alpha.
+    for (uint32_t& p : px) p |= 0xFF000000u;
+    return px;
+  }
   Pixels Scene(bool shortcuts) {
     EXPECT_TRUE(qm::UseGlShortcuts(d, shortcuts));
+    qm::Surface* autoDepth = nullptr;
+    d->GetDepthStencilSurface(&autoDepth);
     std::mt19937 random(7);
     qm::Texture* picture = Picture(64, 64, qm::Format::A8R8G8B8, random);
     qm::Texture* opaque = Picture(32, 32, qm::Format::X8R8G8B8, random);
@@ -249,12 +262,41 @@ class GlShortcuts : public ::testing::Test {
     colors(c);
     Sprite(0, 64, 256, 192, c, 0.5f);
 
-    Pixels pixels{Read(source), Read(canvas), Read(worn)};
-    d->SetTexture(0, nullptr);
+    Pixels pixels{Read(source), Read(canvas), Read(worn), {}, {}};
+
+    // The back buffer: a copy, blended quads with a colour at each corner, edges on
+    // pixel centres, a clear in part and a cut; then a draw that tests its depth.
     qm::Surface* back = nullptr;
     d->GetBackBuffer(0, 0, &back);
     d->SetRenderTarget(0, back);
     qm::SafeRelease(back);
+    d->SetDepthStencilSurface(autoDepth);
+    Blend(false);
+    d->Clear(qm::kClearTarget | qm::kClearZBuffer, 0xFF101820, 1.0f, 0);
+    d->SetTexture(0, canvas);
+    Strip(10, 10, 266, 230, nudge, nudge, 1 + nudge, 220 * t + nudge);
+    Blend(true);
+    d->SetTexture(0, picture);
+    for (int i = 0; i < 20; ++i) {
+      colors(c);
+      Sprite(static_cast<float>(random() % 300), static_cast<float>(random() % 220), 37, 29, c);
+    }
+    Strip(20, 150, 300, 235, 0.1f, 0.2f, 0.9f, 0.7f, 0xC0FF8040);
+    d->Clear(qm::kClearTarget, 0xFF00FF00, 1.0f, 0, qm::Rect{5, 200, 60, 235});
+    d->SetScissorRect(qm::Rect{30, 30, 200, 120});
+    d->SetRenderState(qm::RenderState::ScissorTestEnable, 1);
+    colors(c);
+    Sprite(0, 0, 320, 240, c);
+    d->SetRenderState(qm::RenderState::ScissorTestEnable, 0);
+    pixels.back = ReadBack();
+    d->SetRenderState(qm::RenderState::ZEnable, 1);
+    d->SetRenderState(qm::RenderState::ZFunc, qm::kCmpGreater);
+    colors(c);
+    Sprite(100, 50, 150, 150, c, 0.5f);
+    d->SetRenderState(qm::RenderState::ZFunc, qm::kCmpLessEqual);
+    pixels.backTested = ReadBack();
+    qm::SafeRelease(autoDepth);
+    d->SetTexture(0, nullptr);
     for (qm::Texture* x : {picture, opaque, source, canvas, worn}) x->Release();
     depth->Release();
     wornDepth->Release();
@@ -282,6 +324,8 @@ TEST_F(GlShortcuts, DrawTheSamePixelsAsThePlainWay) {
   compare(fast.source, plain.source, "source");
   compare(fast.canvas, plain.canvas, "canvas");
   compare(fast.worn, plain.worn, "worn");
+  compare(fast.back, plain.back, "back buffer");
+  compare(fast.backTested, plain.backTested, "back buffer after a depth test");
   // The first copy is the picture's texels from (10, 20) on, exactly.
   ASSERT_EQ(plain.canvas.size(), 256u * 256u);
   int wrong = 0;
@@ -290,6 +334,51 @@ TEST_F(GlShortcuts, DrawTheSamePixelsAsThePlainWay) {
       wrong += plain.canvas[static_cast<size_t>((160 + y) * 256 + 100 + x)] !=
                plain.source[static_cast<size_t>((20 + y) * 256 + 10 + x)];
   EXPECT_EQ(wrong, 0);
+}
+
+TEST_F(GlShortcuts, TheScissorCutsDrawsAndCopiesButNotClears) {
+  std::mt19937 random(3);
+  qm::Texture* picture = Picture(64, 64, qm::Format::A8R8G8B8, random);
+  qm::Texture* canvas = Target(64);
+  d->SetTexture(0, picture);
+  Stage(qm::kTopModulate, qm::kTaTexture, qm::kTaDiffuse, qm::kTopModulate, qm::kTaTexture,
+        qm::kTaDiffuse);
+  // A tinted quad draws; an untinted one-to-one unblended quad is a copy.
+  for (uint32_t tint : {0xFF808080u, 0xFFFFFFFFu}) {
+    for (bool shortcuts : {true, false}) {
+      ASSERT_TRUE(qm::UseGlShortcuts(d, shortcuts));
+      SetTarget(canvas, nullptr);
+      Blend(false);
+      d->Clear(qm::kClearTarget, 0xFF102030, 1.0f, 0);
+      d->SetScissorRect(qm::Rect{10, 20, 50, 40});
+      d->SetRenderState(qm::RenderState::ScissorTestEnable, 1);
+      Strip(0, 0, 64, 64, 0, 0, 1, 1, tint);
+      d->Clear(qm::kClearTarget, 0xFF405060, 1.0f, 0, qm::Rect{0, 0, 8, 8});
+      d->SetRenderState(qm::RenderState::ScissorTestEnable, 0);
+      const std::vector<uint32_t> px = Read(canvas);
+      int wrong = 0;
+      for (int y = 0; y < 64; ++y)
+        for (int x = 0; x < 64; ++x) {
+          const bool drawn = x >= 10 && x < 50 && y >= 20 && y < 40;
+          const uint32_t p = px[static_cast<size_t>(y * 64 + x)];
+          if (x < 8 && y < 8)
+            wrong += p != 0xFF405060u;
+          else if (!drawn)
+            wrong += p != 0xFF102030u;
+          else
+            wrong += p == 0xFF102030u;
+        }
+      EXPECT_EQ(wrong, 0) << std::hex << tint << " " << shortcuts;
+    }
+  }
+  // A new target ends the cut.
+  d->SetRenderState(qm::RenderState::ScissorTestEnable, 1);
+  d->SetScissorRect(qm::Rect{0, 0, 1, 1});
+  SetTarget(canvas, nullptr);
+  EXPECT_EQ(d->GetScissorRect().right, 64);
+  d->SetRenderState(qm::RenderState::ScissorTestEnable, 0);
+  picture->Release();
+  canvas->Release();
 }
 
 }  // namespace

@@ -82,7 +82,8 @@ TEST(FreeTypeGlyphs, HiraganaAndLatinAt24) {
 
   qm::GlyphOutline a;
   ASSERT_TRUE(font->GetGlyphOutline(0x82A0, a));
-  EXPECT_EQ(a.Metrics.CellIncX, 24);
+  // A cell of 24 spans the win ascent and descent, 2203 units: an em of 22.3.
+  EXPECT_EQ(a.Metrics.CellIncX, 22);
   EXPECT_EQ(a.Pitch % 4, 0u);
   EXPECT_GE(a.Pitch, a.Metrics.BlackBoxX);
   ASSERT_EQ(a.Bits.size(), size_t{a.Pitch} * a.Metrics.BlackBoxY);
@@ -97,7 +98,7 @@ TEST(FreeTypeGlyphs, HiraganaAndLatinAt24) {
 
   qm::GlyphOutline latin;
   ASSERT_TRUE(font->GetGlyphOutline('A', latin));
-  EXPECT_EQ(latin.Metrics.CellIncX, 12);
+  EXPECT_EQ(latin.Metrics.CellIncX, 11);
   ExpectInsideCell(latin, tm, "A");
 }
 
@@ -109,7 +110,7 @@ TEST(FreeTypeGlyphs, BlanksAndFaces) {
   struct Case {
     unsigned code;
     int advance;
-  } blanks[] = {{' ', 12}, {0x8140, 24}, {0x82, 12}, {0x8200, 24}, {0xFFFF, 24}};
+  } blanks[] = {{' ', 11}, {0x8140, 22}, {0x82, 11}, {0x8200, 22}, {0xFFFF, 22}};
   for (const Case& c : blanks) {
     qm::GlyphOutline g;
     ASSERT_TRUE(font->GetGlyphOutline(c.code, g)) << std::hex << c.code;
@@ -120,7 +121,7 @@ TEST(FreeTypeGlyphs, BlanksAndFaces) {
   ASSERT_TRUE(mincho);
   qm::GlyphOutline g;
   ASSERT_TRUE(mincho->GetGlyphOutline(0x88EA, g));  // 一
-  EXPECT_EQ(g.Metrics.CellIncX, 32);
+  EXPECT_EQ(g.Metrics.CellIncX, 29) << "an em of 32 x 2048 / 2257";
   EXPECT_EQ(mincho->GetTextMetrics().Height, 32);
 }
 

@@ -12,6 +12,7 @@
 #include "platform/file.h"
 #include "platform/log.h"
 #include "platform/path.h"
+#include "tests/game/temp_files.h"
 
 namespace {
 
@@ -58,14 +59,24 @@ TEST(AtomicWrite, ReplacesWholeFileAndKeepsOldOnFailure) {
   ASSERT_TRUE(qm::ReadWholeFile(path, data));
   EXPECT_EQ(std::string(data.begin(), data.end()), "second");
 
-  // A folder that cannot be written: the write fails, says so, and the file stays.
-  if (geteuid() != 0) {
-    chmod(dir.c_str(), 0555);
+  // The disk takes only part of the new bytes (a file-size limit holds for root too):
+  // the write fails, says so, and the file stays whole.
+  {
+    FileSizeLimit limit(3);
     qm::LogCapture log;
     EXPECT_FALSE(qm::WriteFileAtomic(path, std::string("third")));
     EXPECT_NE(log.Text().find("cannot write"), std::string::npos);
-    chmod(dir.c_str(), 0755);
   }
+  // A folder of that name cannot be replaced: it stays as it was.
+  ASSERT_EQ(mkdir((dir + "taken").c_str(), 0755), 0);
+  ASSERT_TRUE(qm::WriteFileAtomic(dir + "taken/inside", std::string("kept")));
+  {
+    qm::LogCapture log;
+    EXPECT_FALSE(qm::WriteFileAtomic(dir + "taken", std::string("x")));
+    EXPECT_NE(log.Text().find("cannot write"), std::string::npos);
+  }
+  ASSERT_TRUE(qm::ReadWholeFile(dir + "taken/inside", data));
+  EXPECT_EQ(std::string(data.begin(), data.end()), "kept");
   // A path whose folder does not exist fails too, and is reported.
   qm::LogCapture log;
   EXPECT_FALSE(qm::WriteFileAtomic(dir + "missing/save.dat", std::string("x")));

@@ -277,7 +277,13 @@ TEST_F(Event, PauseMenuGoesBackToTheTitleAfterAskingOnce) {
   s.Ticks(2);
   s.Tick({KEY_Z});  // "はい"
   EXPECT_EQ(event.Paused, 0);
-  EXPECT_EQ(UntilStageChanges(), 15);  // the plate counted the tick it was made in
+  // Key 7 during the fade opens no menu: the stage is already leaving.
+  s.Tick({KEY_A});
+  EXPECT_EQ(event.Paused, 0);
+  EXPECT_EQ(event.Menu, nullptr);
+  s.Tick({KEY_A});
+  EXPECT_EQ(event.Actor()->Frozen, 1);
+  EXPECT_EQ(UntilStageChanges(), 13);  // the plate counted the tick it was made in
   EXPECT_EQ(s.G().CurrentStage, s.G().FirstTitle);
 }
 

@@ -540,7 +540,8 @@ bool CompileStage(const Source& source, int n, const Macros& shared,
         rows.push_back(l);
       continue;
     }
-    // Named references, not a structured binding: the lambdas below capture them.
+    // Named references, not a structured binding: the lambdas below capture them,
+    // which clang 14 cannot do with a binding.
     const auto words = Words(l.text);
     const std::string& keyword = words.first;
     const std::string& rest = words.second;

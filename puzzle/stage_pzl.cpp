@@ -252,7 +252,8 @@ void CStagePZL::Init() {
   if (!MapData) {
     qm::LogLine(Name + ": there is no map definition " + std::to_string(MapIndex) +
                 "; the stage has no map chips");
-  } else if (player) {
+  } else if (player && width > 0 && height > 0) {
+    // A map without rows (or columns) has no chip to place, however long its other side.
     bool full = false;
     for (int x = 0; x < width && !full; ++x) {
       for (int y = 0; y < height && !full; ++y) {

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "puzzle/player_pzl.h"
-#include "tests/game/game_fixture.h"
+#include "tests/puzzle/puzzle_fixture.h"
 
 namespace {
 
@@ -28,6 +28,21 @@ TEST(PuzzleFuzzFindings, APlayerWhoseCellsStartAtTheLargestIntTurnsEveryWay) {
     player->Update(keys);
     EXPECT_EQ(player->Anim->First, player->AnimBase + offset) << direction;
   }
+}
+
+// A stage record whose map is 6,400,000,064 columns by no rows: entering the stage
+// once looped over every column (about two billion) without placing a chip. An
+// optimising build drops that empty loop; the fuzz build's coverage keeps it, and
+// there the stage took minutes to enter.
+TEST(PuzzleFuzzFindings, AMapWithoutRowsIsEnteredAtOnce) {
+  PuzzleGame p{1, 0};
+  TableRecord record = CorridorRecord(5, 3);
+  record[3] = "6400000064";
+  p.G().StagePZLTable[0] = record;
+  CStagePZL& stage = p.Enter(0);
+  EXPECT_EQ(p.Current(), &stage);
+  EXPECT_EQ(stage.ChipLayer.GetSize(), std::make_pair(INT_MAX, 0));
+  p.Ticks(3);
 }
 
 }  // namespace

@@ -101,7 +101,11 @@ case "$mode" in
     # The same suite once more under AddressSanitizer and UndefinedBehaviorSanitizer.
     build build-asan -DQM_SANITIZE=ON -DQM_BUILD_BENCH=OFF -DQM_BUILD_GAMEDATA=OFF
     suppressions=$PWD/tests/lsan.supp
-    (cd build-asan && ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
+    # The sanitizer runtime guesses the size of a dynamic TLS block from what lies before
+    # it (a header of older C libraries); on Debian 12 the guess can read garbage and the
+    # leak check crashes at exit ("Tracer caught signal 11", Mesa's driver holds such
+    # blocks). Without that tracking the check scans static TLS only.
+    (cd build-asan && ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:intercept_tls_get_addr=0 \
         LSAN_OPTIONS=suppressions=$suppressions \
         UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
         ctest --output-on-failure -j "$jobs") || status=1

@@ -121,13 +121,28 @@ bool Touches(const SQuadCorner c[4], const SRegion& region) {
            y0 > region.y1 + 1.0f);
 }
 
+// Whether a sprite of four transparent corners leaves the target as it was. Its texels
+// are multiplied by alpha 0, so with blending on, a source factor of its alpha and a
+// destination that keeps what it had (all of it, or all but the source's alpha) nothing
+// changes; an additive sprite is drawn with exactly those factors.
+bool LeavesNoTrace(const SQuadCorner c[4], qm::Device* device, bool additive) {
+  for (int i = 0; i < 4; ++i)
+    if ((c[i].color >> 24) != 0) return false;
+  if (!device->GetRenderState(qm::RenderState::AlphaBlendEnable)) return false;
+  if (additive) return true;
+  const uint32_t dest = device->GetRenderState(qm::RenderState::DestBlend);
+  return device->GetRenderState(qm::RenderState::SrcBlend) == qm::kBlendSrcAlpha &&
+         (dest == qm::kBlendOne || dest == qm::kBlendInvSrcAlpha);
+}
+
 // Runs of neighbouring sprites that share a texture and a blend go to the device as one
 // draw. Triangles of one draw are blended in order, so the picture is the one drawing
 // them one by one gives; an object with a Draw of its own first sends what waits.
 class CSpriteBatch {
  public:
   // A sprite wholly outside region, the part of the target that can reach the screen,
-  // is left out, and so is one without an area.
+  // is left out, and so is one without an area or one that leaves no trace (a fade's
+  // plate once the fade is over).
   void Add(CMover* mover, const SRegion& region) {
     if (!mover->UsesDefaultDraw()) {
       Flush();
@@ -141,6 +156,7 @@ class CSpriteBatch {
     qm::Device* device = mover->Texture->GetDevice();
     const bool additive = mover->Additive != 0;
     if (!device) return;
+    if (g_shortcuts && LeavesNoTrace(corners, device, additive)) return;
     if (!vertices_.empty() && (texture != texture_ || device != device_ || additive != additive_))
       Flush();
     texture_ = texture;

@@ -161,6 +161,21 @@ TEST_F(FrameTest, SpritesThatCannotReachTheScreenAreLeftOut) {
   EXPECT_EQ(ScreenPassTags(), (std::vector<int>{kWorldImage, 4, 5}));
 }
 
+TEST_F(FrameTest, SpritesThatLeaveNoTraceAreLeftOut) {
+  // Wholly transparent, blended over what is there or added to it: nothing changes.
+  Tagged(1, 1, kKindScreen)->SetAlpha(0);
+  CMover* added = Tagged(2, 1, kKindScreen);
+  added->SetAlpha(0);
+  added->Additive = 1;
+  Tagged(3, 1, kKindScreen)->SetAlpha(1);
+  Frame();
+  EXPECT_EQ(ScreenPassTags(), (std::vector<int>{3}));
+  UseFrameShortcuts(false);
+  Frame();
+  UseFrameShortcuts(true);
+  EXPECT_EQ(ScreenPassTags(), (std::vector<int>{1, 2, 3}));
+}
+
 TEST_F(FrameTest, PassesThatCannotChangeThePictureAreLeftOut) {
   // The world pass and the world image need a world object that can leave a mark; the
   // glow target and its composite need something glowing, a white fade's plate or the

@@ -11,6 +11,7 @@
 // The defaults are the build's game folder and the stage sources of the tree. Exit
 // status 0 when every cycle ran and memory stayed flat, 1 otherwise.
 #include <dirent.h>
+#include <malloc.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -53,8 +54,15 @@ int OpenFiles() {
   return n - 1;  // the listing's own
 }
 
+// What the program's allocations hold now, in every malloc arena.
+long HeapKiB() {
+  const struct mallinfo2 info = mallinfo2();
+  return static_cast<long>((info.uordblks + info.hblkhd) / 1024);
+}
+
 struct SSample {
   long rssKiB = 0;
+  long heapKiB = 0;
   int files = 0;
   int tasks = 0;
   size_t resources = 0;
@@ -64,6 +72,7 @@ struct SSample {
 SSample Measure(CACTGame& game) {
   SSample s;
   s.rssKiB = ResidentKiB();
+  s.heapKiB = HeapKiB();
   s.files = OpenFiles();
   s.tasks = game.Tasks ? game.Tasks->GetNumActiveTask() : 0;
   qm::Device* device = game.Graphics ? game.Graphics->GetDevice() : nullptr;
@@ -122,10 +131,10 @@ int main(int argc, char** argv) {
     lastStage = stage;
     const SSample s = Measure(game);
     std::printf(
-        "%8.1fs cycle %d stage %3d %-14s rss %7ld KiB  files %3d  tasks %4d  "
+        "%8.1fs cycle %d stage %3d %-14s rss %7ld KiB  heap %7ld KiB  files %3d  tasks %4d  "
         "resources %4zu  glyph textures %4zu\n",
-        Now() - start, cycle, stage, KindOf(game, stage), s.rssKiB, s.files, s.tasks, s.resources,
-        s.glyphTextures);
+        Now() - start, cycle, stage, KindOf(game, stage), s.rssKiB, s.heapKiB, s.files, s.tasks,
+        s.resources, s.glyphTextures);
     std::fflush(stdout);
     // The fakes and the driver keep what they saw; a long run must not pile it up.
     rig.h.audio.Events.clear();
@@ -158,8 +167,8 @@ int main(int argc, char** argv) {
     if (!ok || timeUp()) break;
     enter(game.FirstCredit);
     cycleEnds.push_back(ResidentKiB());
-    std::printf("cycle %d done: %zu stages, rss %ld KiB\n", cycle, visited.size(),
-                cycleEnds.back());
+    std::printf("cycle %d done: %zu stages, rss %ld KiB, heap %ld KiB\n", cycle, visited.size(),
+                cycleEnds.back(), HeapKiB());
     ++cycle;
   }
   if (!ok) std::printf("soak stopped in cycle %d: %s\n", cycle, why.c_str());

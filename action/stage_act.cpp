@@ -94,10 +94,10 @@ void LeaveForStage0(bool save) {
 int& ActionTrailCounter() { return g_trailCounter; }
 
 bool CACTGame::SaveReplay() {
-  const std::string path = qm::ResolveGamePath(ExeDir, ReplayFileName);
   if (Input && Input->SaveReplay(ExeDir)) return true;
   // The file writer has said why; this says what the player loses.
-  qm::LogLine("the key log of this run was not saved to " + path +
+  qm::LogLine("the key log of this run was not saved to " +
+              qm::ResolveGamePath(ExeDir, ReplayFileName) +
               (Input ? "; the old replay is kept" : ": there is no input"));
   return false;
 }

@@ -8,8 +8,8 @@
 #include "engine/table.h"
 #include "game/act_game.h"
 #include "game/buttons.h"
-#include "game/stage.h"
 #include "puzzle/player_pzl.h"
+#include "puzzle/stage_pzl.h"
 #include "ui/chat.h"
 #include "ui/event_graphic.h"
 #include "ui/menu.h"
@@ -92,7 +92,7 @@ bool CPlayerPZL::UpdateConversation(const SKeyState& keys) {
       const int answer = ChoiceMenu->GetCursor();
       const int next = ChoiceRoute(g_game->CurrentStage - g_game->FirstEvent, answer);
       if (next >= 0) {
-        const int target = StageInGroup(g_game->FirstEvent, g_game->FirstSelect, next, "event");
+        const int target = CStagePZL::EventStage(next);
         ChoiceMenu->Release();
         ChoiceMenu = nullptr;
         g_game->ReleaseAllFontTex();

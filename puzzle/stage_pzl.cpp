@@ -247,8 +247,8 @@ void CStagePZL::Init() {
   MapData = nullptr;
   if (MapIndex >= 0 && static_cast<size_t>(MapIndex) < game->MapDefs.size())
     MapData = game->MapDefs[MapIndex];
-  const int width = qm::TruncSaturating(MapSize.x);
-  const int height = qm::TruncSaturating(MapSize.y);
+  // The grid Load built.
+  const auto [width, height] = ChipLayer.GetSize();
   if (!MapData) {
     qm::LogLine(Name + ": there is no map definition " + std::to_string(MapIndex) +
                 "; the stage has no map chips");

@@ -18,7 +18,7 @@ packages=(
   libgl-dev libegl-dev libgl1-mesa-dri libegl-mesa0
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-ipafont-gothic fonts-ipafont-mincho fonts-vlgothic
-  lame sox xvfb xauth xdotool
+  lame sox xvfb xauth xdotool xfonts-base libx11-dev
   clang libclang-rt-14-dev llvm-14
 )
 

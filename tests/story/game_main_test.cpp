@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+
+#include "platform/glyph.h"
 #include "story/stage_list.h"
 #include "tests/game/game_fixture.h"
 
@@ -43,6 +46,49 @@ TEST(EntryPoint, EntersTheLogoScreenRunsAndEndsOnEscape) {
 
   const std::string report = ReadFileText(h.ReportPath());
   EXPECT_TRUE(StartsWithBuildStamp(report)) << report;
+}
+
+// The game folder has no font: the game says so once, then goes on with the gothic
+// face, on the real window system. A termination request while the box is up (SIGTERM,
+// through SDL's own handler) is not lost: the game ends as soon as the box is gone.
+TEST(EntryPoint, WithoutItsFontSaysSoOnceThenGoesOnOrEndsWhenAskedToQuit) {
+  for (const bool terminate : {false, true}) {
+    SCOPED_TRACE(terminate ? "terminated during the box" : "box answered");
+    HeadlessGame h;
+    CGameSetup setup = h.Setup();
+    setup.windows = nullptr;
+    setup.clock = nullptr;
+    std::string faceAfterBox;
+    qm::ScopedMessageBoxHandler box([&](qm::Window*, const std::string& text,
+                                        const std::string& caption, qm::MessageBoxButtons) {
+      h.boxes.push_back({text, caption});
+      if (terminate) std::raise(SIGTERM);
+      return qm::MessageBoxResult::Ok;
+    });
+
+    int moves = 0;
+    SStageFactory factory = MakeStageFactory();
+    factory.Credit = [&] {
+      auto* stage = new CScriptedStage("logo");
+      stage->onMove = [&](const SKeyState&) {
+        if (++moves == 1) faceAfterBox = qm::FontFilePath(qm::FontFace::Game);
+        if (moves == 3)
+          g_game->Windows().PostMessage(g_game->Window, qm::kMsgKeyDown, qm::kKeyEscape);
+        return true;
+      };
+      return stage;
+    };
+
+    EXPECT_EQ(RunGame(setup, factory, h.ReportPath()), 0);
+    ASSERT_EQ(h.boxes.size(), 1u);
+    EXPECT_EQ(h.boxes[0].text.rfind("フォント読込失敗", 0), 0u) << h.boxes[0].text;
+    if (terminate) {
+      EXPECT_LT(moves, 3);
+    } else {
+      EXPECT_EQ(moves, 3);
+      EXPECT_EQ(faceAfterBox, qm::FontFilePath(qm::FontFace::Gothic));
+    }
+  }
 }
 
 }  // namespace

@@ -312,6 +312,24 @@ TEST_F(Runner, ContactsHurtAfterTheBlinkAndCollectItems) {
   EXPECT_EQ(Plays(5), 1);
 }
 
+TEST_F(Runner, AnEnemyShotAfterTheBlinkCostsTheRunnerAndTheShotAHitPoint) {
+  CPlayer* p = Landed();
+  Tick(32);
+  ASSERT_EQ(p->BlinkTicks, 32) << "the blink counts up to 32 and stays";
+  CMover* shot = Block(p->Pos.x + 16, p->Pos.y + 20, kKindEnemyShot);
+  shot->HP = 1;
+  const int hits = Plays(2);
+  p->Update(NoKeys());
+  EXPECT_EQ(p->HP, 2);
+  EXPECT_EQ(shot->HP, 0);
+  EXPECT_EQ(p->BlinkTicks, 0);
+  EXPECT_EQ(Plays(2), hits + 1);
+  shot->HP = 1;
+  p->Update(NoKeys());
+  EXPECT_EQ(p->HP, 2) << "no harm while blinking";
+  EXPECT_EQ(shot->HP, 1);
+}
+
 TEST_F(Runner, FallingBelowTheScreenKillsOnceAndThenCountsDeadTicks) {
   CPlayer* p = new CPlayer(RunnerRecord(), 2, 14);  // no floor
   for (int i = 0; i < 40 && p->ActionState != kActDead; ++i) Tick();

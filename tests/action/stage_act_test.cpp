@@ -261,6 +261,42 @@ TEST_F(ActionStage, TheCameraIsTheSameWhetherOrNotFramesAreDrawn) {
   EXPECT_FLOAT_EQ(runs[0][59], 633.0f);
 }
 
+// One tick's camera step by where the runner stands on the screen (running at 7, scroll
+// speed 1): the camera closes in from either side of screen x 64, jumps to keep the
+// runner left of 240 or no more than 64 behind it, and in slow motion still moves.
+TEST_F(ActionStage, TheCameraStepsByWhereTheRunnerStands) {
+  const struct {
+    const char* where;
+    float screenX;
+    bool slow;
+    float step;
+  } cases[] = {
+      {"at 64", 64, false, 3},
+      {"right of 64", 100, false, 5},
+      {"left of 64", 0, false, 2},
+      {"past 240", 300, false, 60 + 5},
+      {"more than 64 behind", -100, false, -36 + 1},
+      {"at 64, slow", 64, true, 1},
+      {"left of 64, slow", 0, true, 1},
+  };
+  const float camera = 200;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.where);
+    h.game.reset();
+    Build();
+    G().TimeScale = c.slow ? 0.1f : 1.0f;
+    Hold(qm::SC_V, c.slow);
+    ASSERT_FLOAT_EQ(P()->Vel.x, 7.0f);
+    P()->Camera.x = camera;
+    P()->SetPos(camera + c.screenX, P()->Pos.y);
+    P()->DrawPos.x = c.screenX;
+    G().Move();
+    ASSERT_FLOAT_EQ(G().TimeScale, c.slow ? 0.1f : 1.0f);
+    EXPECT_FLOAT_EQ(P()->Camera.x - camera, c.step);
+    Hold(qm::SC_V, false);
+  }
+}
+
 TEST_F(ActionStage, LeftAddsAnExtraScrollRightOfScreenX64ThatFallsByHalfAPixel) {
   Build();
   Hold(qm::SC_LEFT);

@@ -76,6 +76,17 @@ Bytes Header(uint32_t count) {
   return b;
 }
 
+// One entry "a" whose two data bytes are the last two of the 20-byte file.
+Bytes OneEntryToTheEnd() {
+  Bytes b = Header(1);
+  AppendName(b, "a");
+  AppendWord(b, 2);
+  AppendWord(b, 18);
+  b.push_back('z');
+  b.push_back('y');
+  return b;
+}
+
 TEST(MersenneTwister, MatchesReferenceOutputs) {
   CMersenneTwister seeded;
   seeded.init_genrand(5489);
@@ -338,6 +349,11 @@ TEST(ArchiveReader, RejectsMalformedPackages) {
     cases.push_back({"size past the end", b});
   }
   {
+    Bytes b = OneEntryToTheEnd();
+    PutWord(b, 10, 3);  // one byte more than the file holds
+    cases.push_back({"data one byte past the end", b});
+  }
+  {
     Bytes b = Header(1);
     AppendName(b, "a");
     AppendWord(b, 0x20);
@@ -389,6 +405,16 @@ TEST(ArchiveReader, RejectsMalformedPackages) {
   WriteBytes(dir + "empty.bin", empty);
   EXPECT_TRUE(reader.Open(dir + "empty.bin"));
   EXPECT_TRUE(reader.GetEntries().empty());
+
+  // Data that ends on the file's last byte, with no zero byte after it, fits.
+  Bytes exact = OneEntryToTheEnd();
+  Seal(exact, kDefaultKeyWords);
+  WriteBytes(dir + "exact.bin", exact);
+  ASSERT_TRUE(reader.Open(dir + "exact.bin")) << reader.LastError();
+  const ARCHIVE_ENTRY* entry = reader.Find("a");
+  ASSERT_NE(entry, nullptr);
+  EXPECT_EQ(entry->size, 2u);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(entry->data), entry->size), "zy");
 }
 
 TEST(ArchiveWriter, FailuresAddOrWriteNothing) {

@@ -69,9 +69,11 @@ TEST_F(ConfigTest, ValuesOutOfRangeOrDamagedFallBack) {
   SetEntry("Key", "ZoomUp", -1);
   SetEntry("Key", "ZoomOut", 31);
   SetEntry("Key", "Menu", 7);
-  // A value whose checksum is wrong cannot be read.
+  // A value whose checksum is wrong cannot be read, nor can a key found only in a
+  // second section of a name: the first one is the section.
   WriteFileText(dir.path + "config.ini",
-                ReadFileText(dir.path + "config.ini") + "[Font]\r\nUse=0100000002\r\n");
+                ReadFileText(dir.path + "config.ini") +
+                    "[Font]\r\nUse=0100000002\r\n[Key]\r\nDirectionChange=0200000002\r\n");
   qm::ProfileFile file;
   ASSERT_TRUE(file.Load(dir.path + "config.ini"));
   file.SetString("Key", "ModeChange", "0900000008");

@@ -99,6 +99,42 @@ INSTANTIATE_TEST_SUITE_P(Cases, GridStop,
                                            StopCase{"BlockAgainstOpposedArrow", "%@B<..%", true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+struct PushBackCase {
+  const char* name;
+  std::vector<std::string> rows;  // the player pushes a block into an arrow pointing back
+  uint8_t key;
+};
+void PrintTo(const PushBackCase& c, std::ostream* os) { *os << c.name; }
+
+class GridPushBack : public PuzzleWorld, public ::testing::WithParamInterface<PushBackCase> {};
+
+// The block ends where it started whether or not the arrow stops it (it would be carried
+// back), so both are watched on every tick: neither may move by a pixel.
+TEST_P(GridPushBack, TheArrowStopsTheBlockAndThePlayerOnEveryTick) {
+  Build(GetParam().rows);
+  const std::vector<CItem*> blocks = Items("Block");
+  ASSERT_EQ(blocks.size(), 1u);
+  const CItem* block = blocks[0];
+  const SVector3 playerAt = player->Pos, blockAt = block->Pos;
+  Sounds();
+  for (int tick = 1; tick <= 40; ++tick) {
+    Tick({GetParam().key});
+    ASSERT_EQ(player->Pos.x, playerAt.x) << "tick " << tick;
+    ASSERT_EQ(player->Pos.y, playerAt.y) << "tick " << tick;
+    ASSERT_EQ(block->Pos.x, blockAt.x) << "tick " << tick;
+    ASSERT_EQ(block->Pos.y, blockAt.y) << "tick " << tick;
+  }
+  EXPECT_EQ(Count(15, Sounds()), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, GridPushBack,
+    ::testing::Values(PushBackCase{"Right", {"%%%%%%%", "%@B<..%", "%%%%%%%"}, SC_RIGHT},
+                      PushBackCase{"Left", {"%%%%%%%", "%..>B@%", "%%%%%%%"}, SC_LEFT},
+                      PushBackCase{"Up", {"%%%", "%.%", "%v%", "%B%", "%@%", "%%%"}, SC_UP},
+                      PushBackCase{"Down", {"%%%", "%@%", "%B%", "%^%", "%.%", "%%%"}, SC_DOWN}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 class NarrowGrid : public PuzzleWorld {
  protected:
   NarrowGrid() { playerHitBox = "4,16,28,48"; }

@@ -582,6 +582,21 @@ TEST_F(PauseMenu, NoContinuesLeftOnlyGoesBackToTheGame) {
   EXPECT_EQ(g.Continues, 0);
 }
 
+// Outside chapters 4 and 7 the counter is not offered, but a retry still spends one
+// while any are left; at 0 it stays 0 (-1 would mean unlimited).
+TEST_F(PauseMenu, RetryWithNoContinuesLeftInAnotherChapterKeepsTheCounterAtZero) {
+  g.Continues = 0;
+  CStagePZL& s = OpenPause(12);
+  EXPECT_THAT(Choose(0), HasSubstr("このステージをやり直しますよろしいですか？"));
+  Answer(0);
+  EXPECT_EQ(g.Continues, 0);
+  ASSERT_NE(s.Fade, nullptr) << "the stage starts again";
+  for (int i = 0; i < 30 && s.Fade; ++i) p.Tick();
+  EXPECT_EQ(s.Fade, nullptr) << "a new visit";
+  EXPECT_EQ(p.Current(), &s);
+  EXPECT_EQ(g.Continues, 0);
+}
+
 TEST_F(PauseMenu, NoRestoresThePauseMenuAtTheChoice) {
   CStagePZL& s = OpenPause(3);
   Choose(2);

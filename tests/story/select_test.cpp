@@ -80,6 +80,7 @@ TEST_F(Select, RowsFollowTheChapterAndItsProgress) {
       {7, {}, 7, {1, 2, 3, 4}, 1},
       {7, {35, 36}, 7, {3, 4}, 1},
       {8, {40, 41, 42, 43, 44}, 8, {}, 0},
+      {8, {40, 42}, 7, {2, 4}, 0},  // each stage opens on the one before it
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.chapter);

@@ -252,6 +252,8 @@ TEST_F(DataKit, SoundEffectsAreShortPcmWaves) {
     EXPECT_EQ(U16(b, 20), 1) << "PCM";
     EXPECT_EQ(U16(b, 34), 16) << "bits";
     uint32_t rate = U32(b, 24), channels = U16(b, 22), bytes = U32(b, 40);
+    EXPECT_EQ(U32(b, 28), rate * channels * 2) << path << ": byte rate";
+    EXPECT_EQ(U16(b, 32), channels * 2) << path << ": block align";
     ASSERT_EQ(std::string(b.begin() + 36, b.begin() + 40), "data");
     ASSERT_EQ(bytes + 44, b.size()) << path;
     double seconds = bytes / 2.0 / channels / rate;

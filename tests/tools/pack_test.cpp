@@ -100,6 +100,22 @@ TEST(PackTool, CreateListExtractRoundTrip) {
   EXPECT_EQ(reader.GetEntries().size(), 3u);
 }
 
+// The game reads the first entry of a name, so extract keeps that one and says it left
+// the other out.
+TEST(PackTool, ExtractKeepsTheFirstOfTwoEntriesOfAName) {
+  std::string dir = MakeTempDir();
+  std::filesystem::create_directories(dir + "src/sub");
+  WriteText(dir + "src/a.txt", "first");
+  WriteText(dir + "src/sub/a.txt", "the second, longer");
+  ASSERT_EQ(RunTool({"create", dir + "p.bin", dir + "src/a.txt", dir + "src/sub/a.txt"}).status, 0);
+
+  Result r = RunTool({"extract", dir + "p.bin", dir + "out"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, "quillmere-pack: " + dir + "p.bin: skipped a second entry named \"a.txt\"\n");
+  EXPECT_EQ(Listing(dir + "out"), std::vector<std::string>{"a.txt"});
+  EXPECT_EQ(ReadText(dir + "out/a.txt"), "first");
+}
+
 TEST(PackTool, KeyFromOptionOrSetting) {
   std::string dir = MakeTempDir();
   WriteText(dir + "d", "data");

@@ -44,19 +44,20 @@ fi
 
 # on_x FOLDER ACTION: start the game of FOLDER on a virtual display, wait for its window
 # (and, without the font, for its message box), act, and wait for the game to end.
-# Status 90: no window, 92: no box, 91: the game did not end, 93: the box stayed.
+# Status 90: no window, 92: no box, 91: the game did not end, 93: the box stayed. The
+# bounds are long, a minute each, for a loaded machine under the sanitizers.
 on_x() {
   (cd "$1" && env -u SDL_VIDEODRIVER xvfb-run -a bash -c '
     action=$1 close_tool=$2
     visible() { xdotool search --onlyvisible --name "" 2>/dev/null | sort; }
     before=$(visible)
     ./quillmere & pid=$!
-    wid=$(timeout 20 xdotool search --sync --name "^Quillmere$" | head -1)
+    wid=$(timeout 60 xdotool search --sync --name "^Quillmere$" | head -1)
     [ -n "$wid" ] || { kill -9 $pid; exit 90; }
     box=
     if [ "${action#box-}" != "$action" ]; then
       # The box is a window of its own, shown by a process of the game.
-      for i in $(seq 200); do
+      for i in $(seq 600); do
         box=$(comm -13 <(echo "$before") <(visible) | grep -vx "$wid" | head -1)
         [ -n "$box" ] && break
         sleep 0.1
@@ -68,7 +69,7 @@ on_x() {
       term | box-term) kill -TERM $pid ;;
       close | box-close) "$close_tool" "$wid" ;;
     esac
-    for i in $(seq 100); do kill -0 $pid 2>/dev/null || break; sleep 0.1; done
+    for i in $(seq 600); do kill -0 $pid 2>/dev/null || break; sleep 0.1; done
     kill -0 $pid 2>/dev/null && { kill -9 $pid; exit 91; }
     wait $pid
     status=$?

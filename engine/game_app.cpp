@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cctype>
 #include <climits>
+#include <cmath>
 
 #include "engine/graphics_device.h"
 #include "platform/clock.h"
@@ -270,11 +271,21 @@ void CGame::Run() {
       TickAccum = 0.0;
       Move();
       Render();
+    } else {
+      WaitForTick();
     }
     if (QuitRequest) break;
   }
   Window->SetProc(DefaultWindowProc);
   windows_->UnregisterClass(Title);
+}
+
+void CGame::WaitForTick() {
+  // Until a little before the tick is due: waking takes a while, and time owed past
+  // the due moment is lost with catch-up off. The passes after it take the last stretch.
+  const double ms = std::floor((1.0 - TickAccum) / TicksPerSecond * 1000.0) - kWakeEarlyMs;
+  if (!(ms >= 1.0)) return;
+  windows_->WaitMessage(static_cast<uint32_t>(std::min(ms, kMaxWaitMs)));
 }
 
 void CGame::ResetTimer() {

@@ -132,6 +132,12 @@ class CGame {
   void ReadCommandLine(const std::vector<std::string>& args);
 
  private:
+  // The idle pass that is not due sleeps until about when the next tick is, or until a
+  // message comes: a message reaches the game at once, and the core is left alone.
+  static constexpr double kWakeEarlyMs = 1.0;
+  // A rate that never makes a pass due still wakes now and then.
+  static constexpr double kMaxWaitMs = 100.0;
+  void WaitForTick();
   // A reset made a new presentation: it is checked afresh.
   void StartRetraceCheck();
   void CheckRetrace();

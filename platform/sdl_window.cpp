@@ -1,5 +1,8 @@
 #include "platform/sdl_window.h"
 
+#include <algorithm>
+#include <cstdint>
+
 #include "platform/cp932.h"
 #include "platform/log.h"
 #include "platform/sdl.h"
@@ -144,6 +147,17 @@ class SdlWindowSystem : public WindowSystem {
     }
     SDL_Event e;
     if (wait && SDL_WaitEvent(&e)) Translate(e);
+    while (SDL_PollEvent(&e)) Translate(e);
+  }
+
+  void PumpFor(uint32_t milliseconds) override {
+    if (!SDL_WasInit(SDL_INIT_EVENTS)) {
+      SDL_Delay(milliseconds);
+      return;
+    }
+    SDL_Event e;
+    if (SDL_WaitEventTimeout(&e, static_cast<int>(std::min<uint32_t>(milliseconds, INT32_MAX))))
+      Translate(e);
     while (SDL_PollEvent(&e)) Translate(e);
   }
 

@@ -201,6 +201,76 @@ TEST(MainLoop, WithoutARetraceRateThePassWaitsForAWholeTick) {
   EXPECT_GE(rig.windows.peeks, 8);
 }
 
+// A pass that is not due sleeps (here the fake clock moves on by the sleep's length)
+// until a little before the next tick: each tick still comes on the first reading at
+// or past its due moment, as in a loop that never sleeps, and most of the time is slept.
+TEST(MainLoop, TheIdlePassSleepsUntilJustBeforeTheTickIsDue) {
+  for (bool catchUp : {false, true}) {
+    for (bool sleeps : {false, true}) {
+      SCOPED_TRACE(std::string(catchUp ? "catch-up on" : "catch-up off") +
+                   (sleeps ? ", sleeping" : ", a sleep that returns at once"));
+      FakeRig rig;
+      rig.graphics.displayRefreshRate = 0;
+      const int64_t period = rig.clock.frequency / 60;
+      const int64_t step = period / 1000;  // what a pass without a sleep takes
+      rig.clock.stepPerQuery = step;
+      ProbeGame game(rig.Setup());
+      game.CatchUp = catchUp;
+      // The counter at which the next tick is due; Run's timer base reads 0.
+      int64_t due = period;
+      int64_t slept = 0;
+      bool wokeLate = false;
+      if (sleeps) {
+        rig.windows.onTimedWait = [&](uint32_t ms) {
+          const int64_t counts = ms * rig.clock.frequency / 1000;
+          wokeLate |= rig.clock.counter + counts > due;
+          slept += counts;
+          rig.clock.counter += counts;
+        };
+      }
+      constexpr int kTicks = 30;
+      std::vector<int64_t> late;  // each tick's reading past its due moment
+      game.onMove = [&](ProbeGame& g) {
+        const int64_t reading = rig.clock.counter - step;
+        late.push_back(reading - due);
+        due = (catchUp ? due : reading) + period;
+        g.QuitRequest = g.moves == kTicks;
+      };
+      game.Run();
+      ASSERT_EQ(game.moves, kTicks);
+      EXPECT_EQ(game.draws, kTicks);
+      for (size_t i = 0; i < late.size(); ++i) {
+        EXPECT_GE(late[i], 0) << "tick " << i;
+        EXPECT_LE(late[i], 2 * step) << "tick " << i;
+      }
+      EXPECT_FALSE(wokeLate);
+      if (sleeps) {
+        EXPECT_GE(static_cast<double>(slept) / static_cast<double>(rig.clock.counter), 0.85);
+      } else {
+        EXPECT_GT(rig.windows.timedWaits, 0) << "the loop asked to sleep";
+      }
+    }
+  }
+}
+
+// A message that comes while the loop sleeps ends the sleep: it is handled at once,
+// with no second sleep before it.
+TEST(MainLoop, AMessageEndsTheSleep) {
+  FakeRig rig;
+  rig.graphics.displayRefreshRate = 0;
+  ProbeGame game(rig.Setup({"q", "-nce"}));
+  std::vector<uint32_t> waits;
+  rig.windows.onTimedWait = [&](uint32_t ms) {
+    waits.push_back(ms);
+    rig.windows.PostMessage(game.Window, qm::kMsgKeyDown, qm::kKeyEscape, 0);
+  };
+  game.Run();
+  ASSERT_EQ(waits.size(), 1u);
+  EXPECT_GE(waits[0], 14u) << "about a tick";
+  EXPECT_TRUE(game.Window->IsDestroyed());
+  EXPECT_EQ(game.moves, 0);
+}
+
 TEST(MainLoop, TheMillisecondCountServesWithoutACounter) {
   FakeRig rig;
   rig.graphics.displayRefreshRate = 0;

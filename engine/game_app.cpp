@@ -83,7 +83,7 @@ CGame::CGame(const char* title, bool hasMenu, const CGameSetup& setup)
     qm::LogLine("the game window could not be opened");
   }
 
-  Graphics = new CGraphicsDevice(Window, setup.graphics);
+  Graphics = new CGraphicsDevice(Window, setup.graphics, kPictureWidth, kPictureHeight);
   Graphics->Clear(0xFF000000);
   Graphics->Present();
   StartRetraceCheck();
@@ -351,13 +351,12 @@ CRetraceCheck::Verdict CRetraceCheck::OnPresent(uint32_t milliseconds) {
 
 void CGame::ApplyScreenMode() {
   if (!Graphics) return;
+  Graphics->SetWidth(kPictureWidth);
+  Graphics->SetHeight(kPictureHeight);
   if (FullScreen) {
-    Graphics->SetWidth(ValidSize(FullWidth));
-    Graphics->SetHeight(ValidSize(FullHeight));
     Graphics->SetRefreshRate(RefreshRate);
   } else {
-    Graphics->SetWidth(ValidSize(WindowWidth));
-    Graphics->SetHeight(ValidSize(WindowHeight));
+    Graphics->SetWindowSize(ValidSize(WindowWidth), ValidSize(WindowHeight));
     Graphics->SetRefreshRate(0);
   }
   Graphics->SetFullScreen(FullScreen != 0);

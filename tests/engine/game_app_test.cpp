@@ -93,7 +93,6 @@ TEST(CGameConstruction, SizesOfZeroOrLessNeverReachTheWindowOrDevice) {
     EXPECT_GE(p.backBufferWidth, 1);
     EXPECT_GE(p.backBufferHeight, 1);
   }
-  EXPECT_EQ(rig.graphics.requests.back().backBufferWidth, 1);
   EXPECT_FALSE(rig.graphics.requests.back().windowed);
 }
 
@@ -104,10 +103,33 @@ TEST(CGameConstruction, FullScreenFromTheCommandLineSwitchesAfterTheWindowedStar
   EXPECT_TRUE(rig.graphics.requests[0].windowed);
   EXPECT_EQ(rig.graphics.requests[0].backBufferWidth, 640);
   EXPECT_FALSE(rig.graphics.requests[1].windowed);
-  EXPECT_EQ(rig.graphics.requests[1].backBufferWidth, 800);
-  EXPECT_EQ(rig.graphics.requests[1].backBufferHeight, 600);
   EXPECT_EQ(rig.graphics.requests[1].fullScreenRefreshRate, 75);
   EXPECT_TRUE(game.Fake()->fullScreen);
+  // The display keeps its mode: the picture is scaled to it.
+  EXPECT_EQ(rig.graphics.requests[1].backBufferWidth, 640);
+  EXPECT_EQ(rig.graphics.requests[1].backBufferHeight, 480);
+}
+
+// The window takes the size asked for, and the back buffer keeps the picture's, in
+// every mode and through every switch.
+TEST(CGameConstruction, TheWindowTakesItsSizeAndTheBackBufferThePictures) {
+  FakeRig rig;
+  ProbeGame game(rig.Setup({"q", "-w", "1280", "-h", "960"}));
+  EXPECT_EQ(game.Fake()->width, 1280);
+  EXPECT_EQ(game.Fake()->height, 960);
+  game.ToggleFullScreen();
+  ASSERT_TRUE(game.Fake()->fullScreen);
+  game.ToggleFullScreen();
+  EXPECT_FALSE(game.Fake()->fullScreen);
+  EXPECT_EQ(game.Fake()->width, 1280);
+  EXPECT_EQ(game.Fake()->height, 960);
+  ASSERT_EQ(rig.graphics.requests.size(), 3u);
+  for (const qm::PresentParameters& p : rig.graphics.requests) {
+    EXPECT_EQ(p.backBufferWidth, 640);
+    EXPECT_EQ(p.backBufferHeight, 480);
+  }
+  EXPECT_EQ(game.Graphics->GetWidth(), 640);
+  EXPECT_EQ(game.Graphics->GetHeight(), 480);
 }
 
 TEST(CGameConstruction, FullScreenFromTheSettingsAndTheCommandLine) {

@@ -120,6 +120,10 @@ class SdlWindowSystem : public WindowSystem {
                                     uint32_t style, int x, int y, int clientWidth,
                                     int clientHeight) override {
     if (!InitSdl(SDL_INIT_VIDEO | SDL_INIT_EVENTS)) return nullptr;
+    if (NoDisplayFound()) {
+      LogLine("cannot open the window: no display (neither DISPLAY nor WAYLAND_DISPLAY is set)");
+      return nullptr;
+    }
     // The window's pixel format is fixed when it is made; the device only blits into it.
     SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
     SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);

@@ -98,7 +98,10 @@ case "$mode" in
     targets=(quillmere quillmere-pack)
     grep -q '^build gamedata:' build/build.ninja && targets+=(gamedata)
     cmake --build build -j "$jobs" -t "${targets[@]}"
-    exec build/game/quillmere "${@:2}"
+    # Started in its own folder, the game writes its report.txt beside its settings
+    # and saves.
+    cd build/game
+    exec ./quillmere "${@:2}"
     ;;
   test)
     build build

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Set up, build and then play or test Quillmere on Debian 12.
-#   bash setup.sh play   install what is missing, build, start build/game/quillmere
+#   bash setup.sh play [OPTIONS]  install what is missing, build the game and its data,
+#                                 start build/game/quillmere with OPTIONS (-f, -w W -h H)
 #   bash setup.sh test   install what is missing, build, run the whole test suite
 #                        (and every fuzz harness for a short while)
 #   bash setup.sh fuzz [SECONDS]  build the fuzz harnesses, run each SECONDS (600)
@@ -91,8 +92,16 @@ install_missing
 
 case "$mode" in
   play)
-    build build
-    exec build/game/quillmere "${@:2}"
+    # Only what playing needs: the game, the package tool and the demo data. The tests
+    # and benchmarks are the test mode's, which builds them in the same folder.
+    [ -f build/build.ninja ] || cmake -S . -B build -G Ninja
+    targets=(quillmere quillmere-pack)
+    grep -q '^build gamedata:' build/build.ninja && targets+=(gamedata)
+    cmake --build build -j "$jobs" -t "${targets[@]}"
+    # Started in its own folder, the game writes its report.txt beside its settings
+    # and saves.
+    cd build/game
+    exec ./quillmere "${@:2}"
     ;;
   test)
     build build

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cctype>
 #include <climits>
+#include <cmath>
 
 #include "engine/graphics_device.h"
 #include "platform/clock.h"
@@ -82,7 +83,7 @@ CGame::CGame(const char* title, bool hasMenu, const CGameSetup& setup)
     qm::LogLine("the game window could not be opened");
   }
 
-  Graphics = new CGraphicsDevice(Window, setup.graphics);
+  Graphics = new CGraphicsDevice(Window, setup.graphics, kPictureWidth, kPictureHeight);
   Graphics->Clear(0xFF000000);
   Graphics->Present();
   StartRetraceCheck();
@@ -270,11 +271,21 @@ void CGame::Run() {
       TickAccum = 0.0;
       Move();
       Render();
+    } else {
+      WaitForTick();
     }
     if (QuitRequest) break;
   }
   Window->SetProc(DefaultWindowProc);
   windows_->UnregisterClass(Title);
+}
+
+void CGame::WaitForTick() {
+  // Until a little before the tick is due: waking takes a while, and time owed past
+  // the due moment is lost with catch-up off. The passes after it take the last stretch.
+  const double ms = std::floor((1.0 - TickAccum) / TicksPerSecond * 1000.0) - kWakeEarlyMs;
+  if (!(ms >= 1.0)) return;
+  windows_->WaitMessage(static_cast<uint32_t>(std::min(ms, kMaxWaitMs)));
 }
 
 void CGame::ResetTimer() {
@@ -340,13 +351,12 @@ CRetraceCheck::Verdict CRetraceCheck::OnPresent(uint32_t milliseconds) {
 
 void CGame::ApplyScreenMode() {
   if (!Graphics) return;
+  Graphics->SetWidth(kPictureWidth);
+  Graphics->SetHeight(kPictureHeight);
   if (FullScreen) {
-    Graphics->SetWidth(ValidSize(FullWidth));
-    Graphics->SetHeight(ValidSize(FullHeight));
     Graphics->SetRefreshRate(RefreshRate);
   } else {
-    Graphics->SetWidth(ValidSize(WindowWidth));
-    Graphics->SetHeight(ValidSize(WindowHeight));
+    Graphics->SetWindowSize(ValidSize(WindowWidth), ValidSize(WindowHeight));
     Graphics->SetRefreshRate(0);
   }
   Graphics->SetFullScreen(FullScreen != 0);

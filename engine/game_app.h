@@ -66,6 +66,12 @@ class CRetraceCheck {
 
 class CGame {
  public:
+  // The size the game draws at. The back buffer keeps it whatever the size of the
+  // window or the display, and presenting scales it to fit, black bars on the other
+  // sides: a window of another size and full screen show the same picture.
+  static constexpr int32_t kPictureWidth = 640;
+  static constexpr int32_t kPictureHeight = 480;
+
   CGame(const char* title, bool hasMenu, const CGameSetup& setup = CGameSetup());
   virtual ~CGame();
   CGame(const CGame&) = delete;
@@ -117,10 +123,12 @@ class CGame {
   uint8_t HasMenu = 0;
   qm::Menu* Menu = nullptr;
   uint8_t ConfirmQuit = 1;
-  int32_t WindowWidth = 640;
-  int32_t WindowHeight = 480;
-  int32_t FullWidth = 640;
-  int32_t FullHeight = 480;
+  int32_t WindowWidth = kPictureWidth;
+  int32_t WindowHeight = kPictureHeight;
+  // Asked for and kept, but the display keeps its mode in full screen: the back buffer
+  // stays at the picture's size there too.
+  int32_t FullWidth = kPictureWidth;
+  int32_t FullHeight = kPictureHeight;
   int32_t RefreshRate = 60;
   uint8_t FullScreen = 0;
   double TicksPerSecond = 60.0;
@@ -132,6 +140,12 @@ class CGame {
   void ReadCommandLine(const std::vector<std::string>& args);
 
  private:
+  // The idle pass that is not due sleeps until about when the next tick is, or until a
+  // message comes: a message reaches the game at once, and the core is left alone.
+  static constexpr double kWakeEarlyMs = 1.0;
+  // A rate that never makes a pass due still wakes now and then.
+  static constexpr double kMaxWaitMs = 100.0;
+  void WaitForTick();
   // A reset made a new presentation: it is checked afresh.
   void StartRetraceCheck();
   void CheckRetrace();

@@ -12,11 +12,17 @@
 #include "platform/texture_loader.h"
 #include "platform/window.h"
 
-CGraphicsDevice::CGraphicsDevice(qm::Window* window, qm::GraphicsSystem* system)
+CGraphicsDevice::CGraphicsDevice(qm::Window* window, qm::GraphicsSystem* system, int width,
+                                 int height)
     : Direct3D(system ? system : &qm::OpenGLGraphics()),
       Window(window),
       SavedStyle(window ? window->Style() : 0) {
   if (Window) Window->GetClientSize(Width, Height);
+  if (width > 0 && height > 0) {
+    SetWindowSize(Width, Height);
+    Width = width;
+    Height = height;
+  }
   Reset();
 }
 
@@ -30,7 +36,8 @@ bool CGraphicsDevice::Reset() {
   if (Window) {
     if (!FullScreen) {
       Window->SetStyle(SavedStyle);
-      Window->SetPlacement(0, 0, Width, Height);
+      Window->SetPlacement(0, 0, WindowWidth > 0 ? WindowWidth : Width,
+                           WindowHeight > 0 ? WindowHeight : Height);
       Window->Show();
     } else {
       Window->SetStyle(qm::kStyleVisible);

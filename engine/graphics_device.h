@@ -17,8 +17,11 @@ struct Effect;
 
 class CGraphicsDevice {
  public:
-  // system null: the OpenGL backend.
-  explicit CGraphicsDevice(qm::Window* window, qm::GraphicsSystem* system = nullptr);
+  // system null: the OpenGL backend. width x height: the back buffer's size, which the
+  // window's own size then leaves alone (presenting scales the picture to fit the
+  // window or the display, black bars on the other sides); 0: the window's client size.
+  explicit CGraphicsDevice(qm::Window* window, qm::GraphicsSystem* system = nullptr, int width = 0,
+                           int height = 0);
   ~CGraphicsDevice();
   CGraphicsDevice(const CGraphicsDevice&) = delete;
   CGraphicsDevice& operator=(const CGraphicsDevice&) = delete;
@@ -26,8 +29,14 @@ class CGraphicsDevice {
   // True when the device exists and matches the asked-for settings.
   bool Reset();
 
+  // The back buffer's size.
   void SetWidth(int width) { Width = width; }
   void SetHeight(int height) { Height = height; }
+  // The window's client size in windowed mode; 0: the back buffer's.
+  void SetWindowSize(int width, int height) {
+    WindowWidth = width;
+    WindowHeight = height;
+  }
   void SetFullScreen(bool fullScreen) { FullScreen = fullScreen; }
   void SetRefreshRate(int rate) { RefreshRate = rate; }
   bool IsFullScreen() const { return FullScreen != 0; }
@@ -66,6 +75,8 @@ class CGraphicsDevice {
   uint32_t SavedStyle;
   int Width = 0;
   int Height = 0;
+  int WindowWidth = 0;
+  int WindowHeight = 0;
   uint8_t FullScreen = 0;
   int RefreshRate = 60;
   uint8_t FlipParity = 1;

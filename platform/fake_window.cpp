@@ -14,4 +14,9 @@ void FakeWindowSystem::Pump(bool wait) {
   if (!Pending()) PostQuitMessage(0);
 }
 
+void FakeWindowSystem::PumpFor(uint32_t milliseconds) {
+  ++timedWaits;
+  if (onTimedWait) onTimedWait(milliseconds);
+}
+
 }  // namespace qm

@@ -48,8 +48,12 @@ class FakeWindowSystem : public WindowSystem {
   std::function<void()> onWait;
   // Runs on every non-blocking take that finds the queue empty.
   std::function<void()> onPeek;
+  // Runs on every timed wait that finds the queue empty, with its length; without it
+  // the wait ends at once and no time passes.
+  std::function<void(uint32_t)> onTimedWait;
   int waits = 0;
   int peeks = 0;
+  int timedWaits = 0;
   // A loop that spins this long without an end posts the quit message itself.
   int maxPeeks = 1000000;
   int menuBarHeight = 0;
@@ -70,6 +74,7 @@ class FakeWindowSystem : public WindowSystem {
     return window;
   }
   void Pump(bool wait) override;
+  void PumpFor(uint32_t milliseconds) override;
 };
 
 }  // namespace qm

@@ -32,4 +32,9 @@ bool IsHeadlessVideo() {
   return IsHeadlessName(std::getenv("SDL_VIDEODRIVER"));
 }
 
+bool NoDisplayFound() {
+  return SDL_WasInit(SDL_INIT_VIDEO) && IsHeadlessName(SDL_GetCurrentVideoDriver()) &&
+         !IsHeadlessName(SDL_GetHint(SDL_HINT_VIDEODRIVER));
+}
+
 }  // namespace qm

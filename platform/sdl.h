@@ -14,4 +14,8 @@ bool InitSdl(uint32_t subsystems);
 // a window always counts as being in the foreground and message boxes only log.
 bool IsHeadlessVideo();
 
+// True when SDL found no display and fell back to drawing off screen by itself: only a
+// run that asked for a headless driver (SDL_VIDEODRIVER) means to draw where nobody sees.
+bool NoDisplayFound();
+
 }  // namespace qm

@@ -1,5 +1,8 @@
 #include "platform/sdl_window.h"
 
+#include <algorithm>
+#include <cstdint>
+
 #include "platform/cp932.h"
 #include "platform/log.h"
 #include "platform/sdl.h"
@@ -117,6 +120,10 @@ class SdlWindowSystem : public WindowSystem {
                                     uint32_t style, int x, int y, int clientWidth,
                                     int clientHeight) override {
     if (!InitSdl(SDL_INIT_VIDEO | SDL_INIT_EVENTS)) return nullptr;
+    if (NoDisplayFound()) {
+      LogLine("cannot open the window: no display (neither DISPLAY nor WAYLAND_DISPLAY is set)");
+      return nullptr;
+    }
     // The window's pixel format is fixed when it is made; the device only blits into it.
     SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
     SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
@@ -144,6 +151,17 @@ class SdlWindowSystem : public WindowSystem {
     }
     SDL_Event e;
     if (wait && SDL_WaitEvent(&e)) Translate(e);
+    while (SDL_PollEvent(&e)) Translate(e);
+  }
+
+  void PumpFor(uint32_t milliseconds) override {
+    if (!SDL_WasInit(SDL_INIT_EVENTS)) {
+      SDL_Delay(milliseconds);
+      return;
+    }
+    SDL_Event e;
+    if (SDL_WaitEventTimeout(&e, static_cast<int>(std::min<uint32_t>(milliseconds, INT32_MAX))))
+      Translate(e);
     while (SDL_PollEvent(&e)) Translate(e);
   }
 

@@ -83,6 +83,11 @@ bool WindowSystem::GetMessage(Message& out) {
   return out.message != kMsgQuit;
 }
 
+bool WindowSystem::WaitMessage(uint32_t milliseconds) {
+  if (!Pending()) PumpFor(milliseconds);
+  return Pending();
+}
+
 void WindowSystem::PostMessage(Window* window, uint32_t message, uintptr_t wParam,
                                intptr_t lParam) {
   queue_.push_back(Message{window, message, wParam, lParam});

@@ -162,6 +162,9 @@ class WindowSystem {
   bool PeekMessage(Message& out);
   // Waits for a message; false (with out set to kMsgQuit) for the quit message.
   bool GetMessage(Message& out);
+  // Waits until a message is pending or the time is up, whichever comes first; true
+  // when one is pending. Nothing is taken.
+  bool WaitMessage(uint32_t milliseconds);
   void PostMessage(Window* window, uint32_t message, uintptr_t wParam = 0, intptr_t lParam = 0);
   void PostQuitMessage(int exitCode);
   int QuitCode() const { return quitCode_; }
@@ -186,6 +189,8 @@ class WindowSystem {
                                             int y, int clientWidth, int clientHeight) = 0;
   // Moves what the backend has seen into the queue; waits for something when wait.
   virtual void Pump(bool wait) = 0;
+  // As Pump, waiting at most this long for something to arrive.
+  virtual void PumpFor(uint32_t milliseconds) = 0;
   void Enqueue(const Message& message) { queue_.push_back(message); }
   bool Pending() const { return !queue_.empty() || quitPosted_; }
   std::vector<Window*> LiveWindows() const { return windows_; }

@@ -93,7 +93,6 @@ TEST(CGameConstruction, SizesOfZeroOrLessNeverReachTheWindowOrDevice) {
     EXPECT_GE(p.backBufferWidth, 1);
     EXPECT_GE(p.backBufferHeight, 1);
   }
-  EXPECT_EQ(rig.graphics.requests.back().backBufferWidth, 1);
   EXPECT_FALSE(rig.graphics.requests.back().windowed);
 }
 
@@ -104,10 +103,33 @@ TEST(CGameConstruction, FullScreenFromTheCommandLineSwitchesAfterTheWindowedStar
   EXPECT_TRUE(rig.graphics.requests[0].windowed);
   EXPECT_EQ(rig.graphics.requests[0].backBufferWidth, 640);
   EXPECT_FALSE(rig.graphics.requests[1].windowed);
-  EXPECT_EQ(rig.graphics.requests[1].backBufferWidth, 800);
-  EXPECT_EQ(rig.graphics.requests[1].backBufferHeight, 600);
   EXPECT_EQ(rig.graphics.requests[1].fullScreenRefreshRate, 75);
   EXPECT_TRUE(game.Fake()->fullScreen);
+  // The display keeps its mode: the picture is scaled to it.
+  EXPECT_EQ(rig.graphics.requests[1].backBufferWidth, 640);
+  EXPECT_EQ(rig.graphics.requests[1].backBufferHeight, 480);
+}
+
+// The window takes the size asked for, and the back buffer keeps the picture's, in
+// every mode and through every switch.
+TEST(CGameConstruction, TheWindowTakesItsSizeAndTheBackBufferThePictures) {
+  FakeRig rig;
+  ProbeGame game(rig.Setup({"q", "-w", "1280", "-h", "960"}));
+  EXPECT_EQ(game.Fake()->width, 1280);
+  EXPECT_EQ(game.Fake()->height, 960);
+  game.ToggleFullScreen();
+  ASSERT_TRUE(game.Fake()->fullScreen);
+  game.ToggleFullScreen();
+  EXPECT_FALSE(game.Fake()->fullScreen);
+  EXPECT_EQ(game.Fake()->width, 1280);
+  EXPECT_EQ(game.Fake()->height, 960);
+  ASSERT_EQ(rig.graphics.requests.size(), 3u);
+  for (const qm::PresentParameters& p : rig.graphics.requests) {
+    EXPECT_EQ(p.backBufferWidth, 640);
+    EXPECT_EQ(p.backBufferHeight, 480);
+  }
+  EXPECT_EQ(game.Graphics->GetWidth(), 640);
+  EXPECT_EQ(game.Graphics->GetHeight(), 480);
 }
 
 TEST(CGameConstruction, FullScreenFromTheSettingsAndTheCommandLine) {
@@ -199,6 +221,76 @@ TEST(MainLoop, WithoutARetraceRateThePassWaitsForAWholeTick) {
   EXPECT_EQ(game.draws, 2);
   EXPECT_EQ(game.moves, 2);
   EXPECT_GE(rig.windows.peeks, 8);
+}
+
+// A pass that is not due sleeps (here the fake clock moves on by the sleep's length)
+// until a little before the next tick: each tick still comes on the first reading at
+// or past its due moment, as in a loop that never sleeps, and most of the time is slept.
+TEST(MainLoop, TheIdlePassSleepsUntilJustBeforeTheTickIsDue) {
+  for (bool catchUp : {false, true}) {
+    for (bool sleeps : {false, true}) {
+      SCOPED_TRACE(std::string(catchUp ? "catch-up on" : "catch-up off") +
+                   (sleeps ? ", sleeping" : ", a sleep that returns at once"));
+      FakeRig rig;
+      rig.graphics.displayRefreshRate = 0;
+      const int64_t period = rig.clock.frequency / 60;
+      const int64_t step = period / 1000;  // what a pass without a sleep takes
+      rig.clock.stepPerQuery = step;
+      ProbeGame game(rig.Setup());
+      game.CatchUp = catchUp;
+      // The counter at which the next tick is due; Run's timer base reads 0.
+      int64_t due = period;
+      int64_t slept = 0;
+      bool wokeLate = false;
+      if (sleeps) {
+        rig.windows.onTimedWait = [&](uint32_t ms) {
+          const int64_t counts = ms * rig.clock.frequency / 1000;
+          wokeLate |= rig.clock.counter + counts > due;
+          slept += counts;
+          rig.clock.counter += counts;
+        };
+      }
+      constexpr int kTicks = 30;
+      std::vector<int64_t> late;  // each tick's reading past its due moment
+      game.onMove = [&](ProbeGame& g) {
+        const int64_t reading = rig.clock.counter - step;
+        late.push_back(reading - due);
+        due = (catchUp ? due : reading) + period;
+        g.QuitRequest = g.moves == kTicks;
+      };
+      game.Run();
+      ASSERT_EQ(game.moves, kTicks);
+      EXPECT_EQ(game.draws, kTicks);
+      for (size_t i = 0; i < late.size(); ++i) {
+        EXPECT_GE(late[i], 0) << "tick " << i;
+        EXPECT_LE(late[i], 2 * step) << "tick " << i;
+      }
+      EXPECT_FALSE(wokeLate);
+      if (sleeps) {
+        EXPECT_GE(static_cast<double>(slept) / static_cast<double>(rig.clock.counter), 0.85);
+      } else {
+        EXPECT_GT(rig.windows.timedWaits, 0) << "the loop asked to sleep";
+      }
+    }
+  }
+}
+
+// A message that comes while the loop sleeps ends the sleep: it is handled at once,
+// with no second sleep before it.
+TEST(MainLoop, AMessageEndsTheSleep) {
+  FakeRig rig;
+  rig.graphics.displayRefreshRate = 0;
+  ProbeGame game(rig.Setup({"q", "-nce"}));
+  std::vector<uint32_t> waits;
+  rig.windows.onTimedWait = [&](uint32_t ms) {
+    waits.push_back(ms);
+    rig.windows.PostMessage(game.Window, qm::kMsgKeyDown, qm::kKeyEscape, 0);
+  };
+  game.Run();
+  ASSERT_EQ(waits.size(), 1u);
+  EXPECT_GE(waits[0], 14u) << "about a tick";
+  EXPECT_TRUE(game.Window->IsDestroyed());
+  EXPECT_EQ(game.moves, 0);
 }
 
 TEST(MainLoop, TheMillisecondCountServesWithoutACounter) {

@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <thread>
 
 #include "platform/window.h"
 
@@ -97,6 +98,47 @@ TEST(SdlWindowSystem, EveryEventTheLoopMustSeeEndsABlockingTake) {
   }
   window.reset();
   windows.UnregisterClass("WakeTest");
+}
+
+// The main loop's sleep between ticks: it lasts its time when nothing comes, and an
+// event from elsewhere (here another thread) ends it with its message.
+TEST(SdlWindowSystem, ATimedWaitEndsWithItsTimeOrTheFirstEvent) {
+  qm::WindowSystem& windows = qm::SdlWindows();
+  windows.RegisterClass(qm::WindowClass{"SleepTest", qm::DefWindowProc, {}});
+  auto window = windows.CreateWindow("SleepTest", "SleepTest", qm::kStyleVisible, 0, 0, 64, 48);
+  if (!window) {
+    const char* ci = std::getenv("CI");
+    if (ci && std::strcmp(ci, "true") == 0) FAIL() << "no SDL window under the offscreen driver";
+    GTEST_SKIP() << "no SDL window";
+  }
+  const uint32_t id = SDL_GetWindowID(qm::SdlHandleOf(window.get()));
+  qm::Message m;
+  while (windows.PeekMessage(m)) {
+  }
+
+  uint64_t start = SDL_GetTicks64();
+  EXPECT_FALSE(windows.WaitMessage(30));
+  EXPECT_GE(SDL_GetTicks64() - start, 29u);
+
+  std::thread presser([id] {
+    SDL_Delay(20);
+    SDL_Event e{};
+    e.type = SDL_KEYDOWN;
+    e.key.windowID = id;
+    e.key.keysym.sym = SDLK_ESCAPE;
+    SDL_PushEvent(&e);
+  });
+  start = SDL_GetTicks64();
+  EXPECT_TRUE(windows.WaitMessage(60000));
+  presser.join();
+  EXPECT_LT(SDL_GetTicks64() - start, 60000u);
+  ASSERT_TRUE(windows.PeekMessage(m));
+  EXPECT_EQ(m.message, qm::kMsgKeyDown);
+  EXPECT_EQ(m.wParam, qm::kKeyEscape);
+  while (windows.PeekMessage(m)) {
+  }
+  window.reset();
+  windows.UnregisterClass("SleepTest");
 }
 
 }  // namespace

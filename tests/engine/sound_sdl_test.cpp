@@ -66,8 +66,8 @@ std::string MakePackage() {
 
 TEST(SdlSound, PlaysOverlapOnFreeChannels) {
   REQUIRE_AUDIO();
-  CSoundPlayer player;
-  CSoundEffect effect(kDir + "/effect.wav");
+  CSoundPlayer player(qm::GetAudioDevice());
+  CSoundEffect effect(kDir + "/effect.wav", qm::GetAudioDevice());
   ASSERT_TRUE(effect.IsLoaded());
   qm::AudioDevice* device = qm::GetAudioDevice();
   player.Play(&effect);
@@ -86,17 +86,17 @@ TEST(SdlSound, EffectsFromThePackageAndMissingFiles) {
   CArchiveReader reader;
   reader.SetKey(PackageKeySetting());
   ASSERT_TRUE(reader.Open(MakePackage()));
-  CSoundPlayer player;
+  CSoundPlayer player(qm::GetAudioDevice());
   player.SetVolume(0.5f);
-  CSoundEffect fromPackage("SE5.wav", &reader);
+  CSoundEffect fromPackage("SE5.wav", &reader, qm::GetAudioDevice());
   ASSERT_TRUE(fromPackage.IsLoaded());
   player.Play(&fromPackage);
   EXPECT_TRUE(player.IsPlaying(&fromPackage));
   player.Stop(&fromPackage);
-  CSoundEffect damaged("SE6.wav", &reader);
+  CSoundEffect damaged("SE6.wav", &reader, qm::GetAudioDevice());
   EXPECT_FALSE(damaged.IsLoaded());
 
-  CSoundEffect missing(kDir + "/nothing.wav");
+  CSoundEffect missing(kDir + "/nothing.wav", qm::GetAudioDevice());
   EXPECT_FALSE(missing.IsLoaded());
   player.Play(&missing);
   EXPECT_FALSE(player.IsPlaying(&missing));
@@ -105,7 +105,7 @@ TEST(SdlSound, EffectsFromThePackageAndMissingFiles) {
 
 TEST(SdlMusic, AShortTrackStaysFinishedUntilPlayedAgain) {
   REQUIRE_AUDIO();
-  CMusic music;
+  CMusic music(qm::GetAudioDevice());
   ASSERT_TRUE(music.Open(kDir + "/short.mp3"));
   music.SetVolume(1);
   EXPECT_FALSE(music.IsFinished());
@@ -122,7 +122,7 @@ TEST(SdlMusic, AShortTrackStaysFinishedUntilPlayedAgain) {
 
 TEST(SdlMusic, StopThenPlayStartsFromTheBeginning) {
   REQUIRE_AUDIO();
-  CMusic music;
+  CMusic music(qm::GetAudioDevice());
   ASSERT_TRUE(music.Open(kDir + "/long.mp3"));
   EXPECT_GT(music.GetStopPosition(), 3.5f);
   music.Play();
@@ -147,7 +147,7 @@ TEST(SdlMusic, StopThenPlayStartsFromTheBeginning) {
 TEST(SdlMusic, DamagedAndMissingTracksOpenNothing) {
   REQUIRE_AUDIO();
   qm::LogCapture log;
-  CMusic music;
+  CMusic music(qm::GetAudioDevice());
   EXPECT_FALSE(music.Open(kDir + "/missing.mp3"));
   EXPECT_TRUE(music.IsFinished());
   EXPECT_FALSE(music.Open(kDir + "/../CMakeFiles"));

@@ -10,11 +10,11 @@
 #include <sstream>
 #include <string>
 
+#include "action/stage_act.h"
 #include "engine/graphics_device.h"
 #include "engine/task.h"
 #include "game/act_game.h"
 #include "game/mover.h"
-#include "game/stage.h"
 #include "platform/audio.h"
 #include "platform/clock.h"
 #include "platform/input.h"

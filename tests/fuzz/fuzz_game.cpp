@@ -10,9 +10,9 @@
 #include <ostream>
 #include <streambuf>
 
+#include "action/stage_act.h"
 #include "engine/input.h"
 #include "game/act_game.h"
-#include "game/stage.h"
 #include "platform/audio.h"
 #include "platform/clock.h"
 #include "platform/fake_gfx.h"

@@ -138,7 +138,8 @@ class ActionStage : public ::testing::Test {
 TEST(ActionStageName, TheConstructorNamesTheActionStage) {
   const CStageACT action(3);
   EXPECT_EQ(action.StageNo, 3);
-  EXPECT_EQ(action.Name, "\x83\x41\x83\x4e\x83\x56\x83\x87\x83\x93") << "アクション in Shift-JIS";
+  EXPECT_EQ(action.Name, "\x83\x41\x83\x4e\x83\x56\x83\x87\x83\x93")
+      << "the action stage's name in Shift-JIS";
   EXPECT_EQ(action.Paused, 0);
   EXPECT_TRUE(action.ItemRecords.empty());
 }

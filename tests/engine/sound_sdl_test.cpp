@@ -1,13 +1,13 @@
 // Effects and music through SDL_mixer under SDL's dummy audio driver, which mixes in
 // real time without a sound card.
 #include <gtest/gtest.h>
-#include <time.h>
-#include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <functional>
+#include <thread>
 
 #include "engine/music.h"
 #include "engine/sound.h"
@@ -32,20 +32,13 @@ bool CiRequiresEverything() {
     }                                                                   \
   } while (0)
 
+void SleepMs(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+
 // Waits for the mixer's own thread; generous, since sanitizers slow it down.
-// (<chrono> cannot be built with the game's Shift-JIS execution charset.)
-double Now() {
-  timespec ts;
-  clock_gettime(CLOCK_MONOTONIC, &ts);
-  return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
-}
-
-void SleepMs(int ms) { usleep(static_cast<useconds_t>(ms) * 1000); }
-
 bool WaitFor(const std::function<bool()>& done) {
-  double deadline = Now() + 20;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
   while (!done()) {
-    if (Now() > deadline) return false;
+    if (std::chrono::steady_clock::now() > deadline) return false;
     SleepMs(5);
   }
   return true;

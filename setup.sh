@@ -39,9 +39,9 @@ install_missing() {
 build() {  # build DIR [cmake options...]
   local dir=$1
   shift
-  if [ ! -f "$dir/build.ninja" ]; then
-    cmake -S . -B "$dir" -G Ninja "$@"
-  fi
+  # Configured on every run with the options given now: a folder first made with
+  # other options gets these, and cmake leaves an unchanged build alone.
+  cmake -S . -B "$dir" -G Ninja -DQM_WERROR=ON "$@"
   cmake --build "$dir" -j "$jobs"
 }
 
@@ -104,9 +104,9 @@ case "$mode" in
     exec ./quillmere "${@:2}"
     ;;
   test)
-    build build
+    build build -DQM_BUILD_TESTS=ON
     status=0
-    (cd build && ctest --output-on-failure -j "$jobs") || status=1
+    (cd build && ctest --no-tests=error --output-on-failure -j "$jobs") || status=1
     # The same suite once more under AddressSanitizer and UndefinedBehaviorSanitizer.
     build build-asan -DQM_SANITIZE=ON -DQM_BUILD_BENCH=OFF -DQM_BUILD_GAMEDATA=OFF
     suppressions=$PWD/tests/lsan.supp
@@ -117,7 +117,7 @@ case "$mode" in
     (cd build-asan && ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:intercept_tls_get_addr=0 \
         LSAN_OPTIONS=suppressions=$suppressions \
         UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-        ctest --output-on-failure -j "$jobs") || status=1
+        ctest --no-tests=error --output-on-failure -j "$jobs") || status=1
     # Every reader of outside bytes under libFuzzer for a short while: a reader that
     # crashes on its own corpus fails here.
     build_fuzz

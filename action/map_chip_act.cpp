@@ -1,5 +1,5 @@
-// The action mode's map chips: the cell by the size of the attribute table, slope
-// pieces turned into slanted corners, and the enemies and items of the object layer.
+#include "action/map_chip_act.h"
+
 #include <cstdint>
 #include <string>
 
@@ -9,7 +9,6 @@
 #include "platform/log.h"
 #include "platform/numbers.h"
 #include "puzzle/item.h"
-#include "puzzle/map_chip.h"
 
 namespace {
 
@@ -43,9 +42,9 @@ const TableRecord* PlacedRow(const CEventList* records, int k, const Table& tabl
 
 }  // namespace
 
-CMapChip::CMapChip(CMapData* mapData, CMapLayer* chipLayer, CMapLayer* objectLayer,
-                   const CEventList* enemyRecords, const CEventList* itemRecords, int x, int y,
-                   SVector3* view)
+CMapChipACT::CMapChipACT(CMapData* mapData, CMapLayer* chipLayer, CMapLayer* objectLayer,
+                         const CEventList* enemyRecords, const CEventList* itemRecords, int x,
+                         int y, SVector3* view)
     : CMapChip(mapData, chipLayer, objectLayer, enemyRecords, itemRecords, view) {
   if (mapData) Texture = GameTexture(mapData->TextureIndex);
   SetSize(32.0f, 32.0f);
@@ -54,12 +53,12 @@ CMapChip::CMapChip(CMapData* mapData, CMapLayer* chipLayer, CMapLayer* objectLay
   SetPos(px, py);
   Home = SVector2{px, py};
   HitRect = SHitRect{0, 0, 32, 32};
-  CMapChip::SetChip(x, y);
+  CMapChipACT::SetChip(x, y);
   Layer = 0;
   SpawnObjects(x, y, px, py);
 }
 
-void CMapChip::SetChip(int x, int y) {
+void CMapChipACT::SetChip(int x, int y) {
   const int c = ChipNumber(x, y);
   // The sheet is as many cells across as the attribute table has rows.
   int n = MapData ? static_cast<int>(MapData->Attribute.size()) : 0;
@@ -101,7 +100,7 @@ void CMapChip::SetChip(int x, int y) {
   OnSlope = 1;
 }
 
-void CMapChip::SpawnObjects(int x, int y, float px, float py) {
+void CMapChipACT::SpawnObjects(int x, int y, float px, float py) {
   if (!ObjectLayer || !g_game) return;
   const std::vector<int> cell = ObjectLayer->GetCell(x, y);
   if (cell.empty()) return;

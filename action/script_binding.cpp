@@ -1,10 +1,9 @@
-// The script class "CScreen": each script instance holds a plate of its own, made in
-// the game's task pool, with the one method "SetVel".
+#include "action/script_binding.h"
+
 #include <string>
 #include <vector>
 
 #include "game/act_game.h"
-#include "game/screen.h"
 #include "platform/log.h"
 #include "platform/script_host.h"
 
@@ -12,20 +11,13 @@ namespace {
 
 constexpr const char* kScriptClass = "CScreen";
 
-// A plate that a script made. The plate may leave the task list without the script
-// (it slides off, or a stage change clears every task); when it goes, the instances
-// bound to it forget it, so a later call or release never reaches it.
-class CScriptScreen final : public CScreen {
- public:
-  ~CScriptScreen() override {
-    if (qm::ScriptVM* vm = ScriptVMInstance()) vm->DetachNative(static_cast<CScreen*>(this));
-  }
-};
-QM_TASK_FITS(CScriptScreen);
-
 }  // namespace
 
-void CScreen::BindScript() {
+CScriptScreen::~CScriptScreen() {
+  if (qm::ScriptVM* vm = ScriptVMInstance()) vm->DetachNative(static_cast<CScreen*>(this));
+}
+
+void CScriptScreen::BindScript() {
   qm::ScriptVM* vm = ScriptVMInstance();
   if (!vm) {
     qm::LogLine("script VM is not running; the class CScreen is not bound");

@@ -7,7 +7,9 @@
 #include <string>
 
 #include "action/action_tasks.h"
+#include "action/map_chip_act.h"
 #include "action/player.h"
+#include "action/script_binding.h"
 #include "action/status.h"
 #include "engine/input.h"
 #include "game/act_game.h"
@@ -17,8 +19,6 @@
 #include "game/stage.h"
 #include "platform/log.h"
 #include "platform/numbers.h"
-#include "platform/path.h"
-#include "puzzle/map_chip.h"
 #include "ui/background.h"
 #include "ui/menu.h"
 #include "ui/text.h"
@@ -93,14 +93,7 @@ void LeaveForStage0(bool save) {
 
 int& ActionTrailCounter() { return g_trailCounter; }
 
-bool CACTGame::SaveReplay() {
-  if (Input && Input->SaveReplay(ExeDir)) return true;
-  // The file writer has said why; this says what the player loses.
-  qm::LogLine("the key log of this run was not saved to " +
-              qm::ResolveGamePath(ExeDir, ReplayFileName) +
-              (Input ? "; the old replay is kept" : ": there is no input"));
-  return false;
-}
+CStageACT::CStageACT(int stageNo) : CStageMap(stageNo) { Name = "アクション"; }
 
 void CStageACT::Draw() {}
 
@@ -259,8 +252,8 @@ void CStageACT::Init() {
     for (int x = 0; x < kChipColumns && x < w && static_cast<float>(x) < MapSize.x && !poolFull;
          ++x) {
       for (int y = 0; y < h && static_cast<float>(y) < MapSize.y; ++y) {
-        if (!new CMapChip(MapData, &ChipLayer, &ObjectLayer, &EnemyRecords, &ItemRecords, x, y,
-                          &Player->Camera)) {
+        if (!new CMapChipACT(MapData, &ChipLayer, &ObjectLayer, &EnemyRecords, &ItemRecords, x, y,
+                             &Player->Camera)) {
           poolFull = true;
           break;
         }
@@ -289,7 +282,7 @@ void CStageACT::Init() {
     game->LoadReplay(game->ReplayTable.empty() ? TableRecord{} : game->ReplayTable.front());
   }
   Paused = 0;
-  CScreen::BindScript();
+  CScriptScreen::BindScript();
 }
 
 bool CStageACT::Move(const SKeyState& keys) {

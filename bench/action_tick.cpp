@@ -9,11 +9,11 @@
 #include <sstream>
 #include <string>
 
+#include "action/stage_act.h"
 #include "bench/headless_game.h"
 #include "engine/input.h"
 #include "engine/task.h"
 #include "game/act_game.h"
-#include "game/stage.h"
 
 namespace {
 

@@ -59,15 +59,15 @@ class Rig {
   explicit Rig(bool gl) {
     char templ[] = "/tmp/qm-bench-XXXXXX";
     dir_ = std::string(mkdtemp(templ)) + "/";
-    qm::UseFakeAudio(&audio_);
-    qm::UseFakeInput(&input_);
-    qm::UseFakeGlyphs(&glyphs_);
     glyphs_.NoFont = true;
     qm::SetMessageBoxHandler([](qm::Window*, const std::string&, const std::string&,
                                 qm::MessageBoxButtons) { return qm::MessageBoxResult::Ok; });
     CGameSetup setup;
     setup.exeDir = dir_;
     setup.clock = &clock_;
+    setup.input = &input_;
+    setup.audio = &audio_;
+    setup.glyphs = &glyphs_;
     if (!gl) {
       setup.windows = &windows_;
       setup.graphics = &fakeGraphics_;
@@ -89,9 +89,6 @@ class Rig {
     background.reset();
     game->Stages.clear();
     game.reset();
-    qm::UseFakeGlyphs(nullptr);
-    qm::UseFakeInput(nullptr);
-    qm::UseFakeAudio(nullptr);
     std::filesystem::remove_all(dir_);
   }
   qm::Device* Device() const { return game->Graphics ? game->Graphics->GetDevice() : nullptr; }

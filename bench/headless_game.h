@@ -25,20 +25,12 @@ class HeadlessGame {
  public:
   // Without fake glyphs the real faces lay the text out.
   explicit HeadlessGame(bool fakeGlyphs = true) : fakeGlyphs_(fakeGlyphs) {
-    qm::UseFakeAudio(&audio);
-    qm::UseFakeInput(&input);
-    if (fakeGlyphs_) {
-      qm::UseFakeGlyphs(&glyphs);
-      glyphs.NoFont = true;
-    }
+    glyphs.NoFont = true;
     qm::SetLogStream(&sink);
   }
   ~HeadlessGame() {
     DeleteGame();
     qm::SetLogStream(nullptr);
-    if (fakeGlyphs_) qm::UseFakeGlyphs(nullptr);
-    qm::UseFakeInput(nullptr);
-    qm::UseFakeAudio(nullptr);
   }
   HeadlessGame(const HeadlessGame&) = delete;
   HeadlessGame& operator=(const HeadlessGame&) = delete;
@@ -49,6 +41,9 @@ class HeadlessGame {
     setup.windows = &windows;
     setup.clock = &clock;
     setup.graphics = &graphics;
+    setup.input = &input;
+    setup.audio = &audio;
+    setup.glyphs = fakeGlyphs_ ? &glyphs : nullptr;
     game = new CACTGame(setup, "/dev/null");
     return *game;
   }

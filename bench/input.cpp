@@ -13,8 +13,7 @@ namespace {
 void BM_PollAndUpdate(benchmark::State& state) {
   qm::FakeInput fake;
   fake.JoystickPresent = true;
-  qm::UseFakeInput(&fake);
-  CInput input;
+  CInput input(&fake);
   input.Init();
   input.StartRecording();
   int tick = 0;
@@ -25,7 +24,6 @@ void BM_PollAndUpdate(benchmark::State& state) {
     if (input.GetKeyLog().size() > 100000) input.StartRecording();
     benchmark::DoNotOptimize(input.GetState());
   }
-  qm::UseFakeInput(nullptr);
 }
 BENCHMARK(BM_PollAndUpdate);
 

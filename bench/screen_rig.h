@@ -10,11 +10,11 @@
 #include <sstream>
 #include <string>
 
+#include "action/stage_act.h"
 #include "engine/graphics_device.h"
 #include "engine/task.h"
 #include "game/act_game.h"
 #include "game/mover.h"
-#include "game/stage.h"
 #include "platform/audio.h"
 #include "platform/clock.h"
 #include "platform/input.h"
@@ -32,12 +32,12 @@ class CScreenGame {
   explicit CScreenGame(const std::string& gameDir) {
     setenv("SDL_VIDEODRIVER", "offscreen", 0);
     setenv("SDL_AUDIODRIVER", "dummy", 0);
-    qm::UseFakeAudio(&audio_);
-    qm::UseFakeInput(&input_);
     qm::SetLogStream(&log_);
     CGameSetup setup;
     setup.exeDir = gameDir;
     setup.clock = &clock_;
+    setup.input = &input_;
+    setup.audio = &audio_;
     g_game = game = new CACTGame(setup, "/dev/null");
     game->StageFactory = MakeStageFactory();
     game->CreateStages();
@@ -51,8 +51,6 @@ class CScreenGame {
     delete game;
     g_game = nullptr;
     qm::SetLogStream(nullptr);
-    qm::UseFakeInput(nullptr);
-    qm::UseFakeAudio(nullptr);
   }
   CScreenGame(const CScreenGame&) = delete;
   CScreenGame& operator=(const CScreenGame&) = delete;

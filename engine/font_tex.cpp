@@ -68,11 +68,13 @@ void WriteGlyphTexels(const qm::GlyphOutline& glyph, int ascent, uint32_t* texel
   }
 }
 
-CFontTex::CFontTex(qm::Device* device, int size, const char* character, int kind)
+CFontTex::CFontTex(qm::Device* device, int size, const char* character, int kind,
+                   qm::FakeGlyphs* glyphs)
     : CTexture(device), Size(size) {
   SurfaceWidth = SurfaceHeight = ImageWidth = ImageHeight = size;
   SFontRecord record = MakeFontRecord(kind, size);
-  std::shared_ptr<qm::Font> font = qm::SharedFont({record.Face, record.Height, record.Weight});
+  std::shared_ptr<qm::Font> font =
+      qm::SharedFont({record.Face, record.Height, record.Weight}, glyphs);
   if (!font) return;
   unsigned code = GlyphCode(character);
   TextMetrics = font->GetTextMetrics();

@@ -51,7 +51,9 @@ class CFontTex : public CTexture {
  public:
   // character points at one byte, or two when the first is a lead byte. Its texture
   // holds the glyph's whole cell: the cell increment wide, the font's height tall.
-  CFontTex(qm::Device* device, int size, const char* character, int kind);
+  // glyphs: the fake the outlines come from; null: FreeType.
+  CFontTex(qm::Device* device, int size, const char* character, int kind,
+           qm::FakeGlyphs* glyphs = nullptr);
   ~CFontTex() override = default;
 
   // Corners top-left, top-right, bottom-left, bottom-right; the vertex colour tints

@@ -8,6 +8,7 @@
 #include <cmath>
 
 #include "engine/graphics_device.h"
+#include "platform/audio.h"
 #include "platform/clock.h"
 #include "platform/icon.h"
 #include "platform/log.h"
@@ -50,7 +51,10 @@ CGame::CGame(const char* title, bool hasMenu, const CGameSetup& setup)
     : Title(title ? title : ""),
       HasMenu(hasMenu ? 1 : 0),
       windows_(setup.windows ? setup.windows : &qm::SdlWindows()),
-      clock_(setup.clock ? setup.clock : &qm::SystemClock()) {
+      clock_(setup.clock ? setup.clock : &qm::SystemClock()),
+      fakeInput_(setup.input),
+      fakeAudio_(setup.audio),
+      fakeGlyphs_(setup.glyphs) {
   ExeDir = setup.exeDir.empty() ? GetExeDirectory() : setup.exeDir;
   if (!ExeDir.empty() && ExeDir.back() != '/') ExeDir += '/';
 
@@ -113,6 +117,8 @@ CGame::~CGame() {
   windowOwner_.reset();
   Window = nullptr;
 }
+
+qm::AudioDevice* CGame::Audio() const { return qm::GetAudioDevice(fakeAudio_); }
 
 void CGame::ReadCommandLine(const std::vector<std::string>& args) {
   size_t count = args.size();

@@ -17,12 +17,17 @@ class CInput;
 class CGame;
 
 namespace qm {
+class AudioDevice;
 class Clock;
+class FakeAudio;
 class GraphicsSystem;
+struct FakeGlyphs;
+struct FakeInput;
 }  // namespace qm
 
-// Where a game object runs. Every backend left null is the real one (SDL window and
-// clock, OpenGL device); tests put fakes in. Nothing here is owned.
+// Where a game object runs. Every backend left null is the real one (SDL window,
+// clock and input, OpenGL device, SDL_mixer, FreeType glyphs); tests put fakes in, and
+// each game reads only its own. Nothing here is owned.
 struct CGameSetup {
   // The game folder; empty: the executable's folder.
   std::string exeDir;
@@ -31,6 +36,9 @@ struct CGameSetup {
   qm::WindowSystem* windows = nullptr;
   qm::Clock* clock = nullptr;
   qm::GraphicsSystem* graphics = nullptr;
+  qm::FakeInput* input = nullptr;
+  qm::FakeAudio* audio = nullptr;
+  qm::FakeGlyphs* glyphs = nullptr;
 };
 
 // From window to game object, for the plain window procedure.
@@ -108,6 +116,11 @@ class CGame {
   // The window system and clock this game runs on.
   qm::WindowSystem& Windows() const { return *windows_; }
   qm::Clock& Clock() const { return *clock_; }
+  // Its audio device: null when there is none (the game runs silent).
+  qm::AudioDevice* Audio() const;
+  // The fakes its input and its glyphs come from; null: SDL's and FreeType's.
+  qm::FakeInput* FakeInputDevices() const { return fakeInput_; }
+  qm::FakeGlyphs* FakeGlyphSource() const { return fakeGlyphs_; }
 
   qm::AcceleratorTable Accel;
   qm::Window* Window = nullptr;
@@ -153,6 +166,9 @@ class CGame {
   CRetraceCheck retrace_;
   qm::WindowSystem* windows_;
   qm::Clock* clock_;
+  qm::FakeInput* fakeInput_;
+  qm::FakeAudio* fakeAudio_;
+  qm::FakeGlyphs* fakeGlyphs_;
   std::unique_ptr<qm::Window> windowOwner_;
   std::unique_ptr<qm::Menu> menuOwner_;
 };

@@ -10,7 +10,7 @@ CInput* CGameCreateInput(CGame& game) {
   if (qm::Window* window = game.Window) {
     qm::SetForegroundQuery([window] { return window->IsForeground(); });
   }
-  auto* input = new CInput;
+  auto* input = new CInput(game.FakeInputDevices());
   input->Init(game.Window);  // a missing device is no error: its keys read as up
   return input;
 }

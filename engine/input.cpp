@@ -25,7 +25,7 @@ void SKeyState::Clear() {
   std::memset(State, 0, sizeof State);
 }
 
-CInput::CInput() : Recording(0), Playing(0), PlayIndex(0) {
+CInput::CInput(qm::FakeInput* fake) : Fake(fake), Recording(0), Playing(0), PlayIndex(0) {
   std::memset(KeyboardState, 0, sizeof KeyboardState);
   JoyState = qm::CentredJoystickState();
   KeyState.Clear();
@@ -40,7 +40,7 @@ CInput::~CInput() {
 
 bool CInput::Init(const void* window) {
   Release();
-  System = qm::CreateInputSystem();
+  System = qm::CreateInputSystem(Fake);
   if (!System) {
     qm::LogLine("input: no input system; keys and joystick are not read");
     return false;

@@ -63,7 +63,8 @@ class CInput {
   // Entries of a button map: joystick buttons driving logical buttons 4 to 11.
   static constexpr int NumMappedButtons = 8;
 
-  CInput();
+  // fake: the scripted devices to read in place of SDL's (not owned).
+  explicit CInput(qm::FakeInput* fake = nullptr);
   ~CInput();
   CInput(const CInput&) = delete;
   CInput& operator=(const CInput&) = delete;
@@ -108,6 +109,7 @@ class CInput {
  private:
   uint8_t KeyboardState[qm::KeyboardStateSize];
   qm::JoystickState JoyState;
+  qm::FakeInput* Fake;
   std::unique_ptr<qm::InputSystem> System;
   std::unique_ptr<qm::InputDevice> Keyboard;
   std::unique_ptr<qm::InputDevice> Joystick;

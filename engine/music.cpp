@@ -7,15 +7,14 @@
 #include "platform/numbers.h"
 #include "platform/path.h"
 
-CMusic::CMusic() : Volume(1.0f) {}
+CMusic::CMusic(qm::AudioDevice* device) : Device(device), Volume(1.0f) {}
 
 CMusic::~CMusic() { Close(); }
 
 bool CMusic::Open(const std::string& path) {
   Close();
-  qm::AudioDevice* device = qm::GetAudioDevice();
-  if (device == nullptr) return false;
-  Graph = device->OpenMusic(qm::ResolveGamePath("", path));
+  if (Device == nullptr) return false;
+  Graph = Device->OpenMusic(qm::ResolveGamePath("", path));
   if (!Graph) return false;
   SetBalance(0);
   return true;

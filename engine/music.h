@@ -10,7 +10,8 @@
 
 class CMusic {
  public:
-  CMusic();
+  // Tracks open on device; null: a machine without sound, where nothing opens.
+  explicit CMusic(qm::AudioDevice* device);
   ~CMusic();
   CMusic(const CMusic&) = delete;
   CMusic& operator=(const CMusic&) = delete;
@@ -47,6 +48,7 @@ class CMusic {
   static int64_t PositionUnits(float seconds);
 
  private:
+  qm::AudioDevice* Device;
   std::unique_ptr<qm::MusicStream> Graph;
   float Volume;
 };

@@ -6,26 +6,21 @@
 #include "platform/log.h"
 #include "platform/path.h"
 
-CSoundLoader* g_soundLoader = nullptr;
-
-CSoundLoader::CSoundLoader() : Loader(qm::GetAudioDevice()), Users(0) {}
-
-CSoundLoader::~CSoundLoader() { Loader = nullptr; }
-
 // --- CSoundEffect ---
 
-CSoundEffect::CSoundEffect(const std::string& path) { Load(path, nullptr, false); }
-
-CSoundEffect::CSoundEffect(const std::string& path, CArchiveReader* reader) {
-  Load(path, reader ? reader->Find(path) : nullptr, reader != nullptr);
+CSoundEffect::CSoundEffect(const std::string& path, qm::AudioDevice* device) {
+  Load(device, path, nullptr, false);
 }
 
-void CSoundEffect::Load(const std::string& path, const ARCHIVE_ENTRY* entry, bool fromPackage) {
+CSoundEffect::CSoundEffect(const std::string& path, CArchiveReader* reader,
+                           qm::AudioDevice* device) {
+  Load(device, path, reader ? reader->Find(path) : nullptr, reader != nullptr);
+}
+
+void CSoundEffect::Load(qm::AudioDevice* loader, const std::string& path,
+                        const ARCHIVE_ENTRY* entry, bool fromPackage) {
   Segment.reset();
   Memory.reset();
-  if (g_soundLoader == nullptr) g_soundLoader = new CSoundLoader;
-  ++g_soundLoader->Users;
-  qm::AudioDevice* loader = g_soundLoader->Loader;
   if (loader == nullptr) return;
   if (fromPackage) {
     if (entry == nullptr) {
@@ -47,10 +42,6 @@ void CSoundEffect::Load(const std::string& path, const ARCHIVE_ENTRY* entry, boo
 CSoundEffect::~CSoundEffect() {
   Segment.reset();
   Memory.reset();
-  if (g_soundLoader != nullptr && --g_soundLoader->Users <= 0) {
-    delete g_soundLoader;
-    g_soundLoader = nullptr;
-  }
 }
 
 void CSoundEffect::SetPlayCount(int n) {
@@ -59,9 +50,8 @@ void CSoundEffect::SetPlayCount(int n) {
 
 // --- CSoundPlayer ---
 
-CSoundPlayer::CSoundPlayer(bool use3D, int /*channels*/) : Performance(nullptr) {
-  if (g_soundLoader == nullptr) g_soundLoader = new CSoundLoader;
-  Performance = qm::GetAudioDevice();
+CSoundPlayer::CSoundPlayer(qm::AudioDevice* device, bool use3D, int /*channels*/)
+    : Performance(device) {
   if (Performance != nullptr && use3D) Buffer3D = std::make_unique<SBuffer3D>();
 }
 

@@ -1,5 +1,7 @@
-// Sound effects: decoded once, then played on the shared audio device so that any
-// number of plays overlap and none stops another.
+// Sound effects: decoded once, then played on the game's audio device so that any
+// number of plays overlap and none stops another. Each effect and player works on the
+// device it is given, so that two games of one process keep their sounds apart; a
+// null device is a machine without sound, and everything stays silent.
 #pragma once
 
 #include <cstdint>
@@ -10,28 +12,13 @@
 #include "engine/archiver.h"
 #include "platform/audio.h"
 
-// Holds the audio device for the effects; made with the first effect or player and
-// dropped when the last effect made through it is gone.
-class CSoundLoader {
- public:
-  CSoundLoader();
-  ~CSoundLoader();
-  CSoundLoader(const CSoundLoader&) = delete;
-  CSoundLoader& operator=(const CSoundLoader&) = delete;
-
-  qm::AudioDevice* Loader;  // null when there is no audio device
-  int32_t Users;
-};
-
-extern CSoundLoader* g_soundLoader;
-
 class CSoundEffect {
  public:
   // From a sound file.
-  explicit CSoundEffect(const std::string& path);
+  CSoundEffect(const std::string& path, qm::AudioDevice* device);
   // From the data package: a copy of the entry named path, or silence when the
   // package has no such entry (the disk is not tried). A null reader loads the file.
-  CSoundEffect(const std::string& path, CArchiveReader* reader);
+  CSoundEffect(const std::string& path, CArchiveReader* reader, qm::AudioDevice* device);
   ~CSoundEffect();
   CSoundEffect(const CSoundEffect&) = delete;
   CSoundEffect& operator=(const CSoundEffect&) = delete;
@@ -42,7 +29,8 @@ class CSoundEffect {
   qm::SoundSample* GetSegment() const { return Segment.get(); }
 
  private:
-  void Load(const std::string& path, const ARCHIVE_ENTRY* entry, bool fromPackage);
+  void Load(qm::AudioDevice* device, const std::string& path, const ARCHIVE_ENTRY* entry,
+            bool fromPackage);
 
   std::unique_ptr<qm::SoundSample> Segment;
   std::unique_ptr<unsigned char[]> Memory;  // the package entry's copy the sample reads
@@ -50,7 +38,7 @@ class CSoundEffect {
 
 class CSoundPlayer {
  public:
-  explicit CSoundPlayer(bool use3D = false, int channels = 1);
+  explicit CSoundPlayer(qm::AudioDevice* device, bool use3D = false, int channels = 1);
   ~CSoundPlayer();
   CSoundPlayer(const CSoundPlayer&) = delete;
   CSoundPlayer& operator=(const CSoundPlayer&) = delete;

@@ -133,7 +133,7 @@ CACTGame::CACTGame(const CGameSetup& setup, const std::string& reportPath)
     Textures.push_back(new CTexture(device, entry.c_str(), reader.get()));
   }
 
-  SoundPlayer = new CSoundPlayer(false, 1);
+  SoundPlayer = new CSoundPlayer(Audio(), false, 1);
   for (int n : kSoundEffectLoadOrder) {
     this->*kEffectMembers[n] = LoadSE(std::to_string(n) + ".wav");
   }
@@ -141,7 +141,7 @@ CACTGame::CACTGame(const CGameSetup& setup, const std::string& reportPath)
   TableFolder = ExeDir;
   LoadTables();
 
-  Music = new CMusic();
+  Music = new CMusic(Audio());
   Music->SetVolume(1.0f);
   MusicPlaying = 0;
 

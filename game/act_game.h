@@ -104,8 +104,8 @@ class CACTGame : private CReportLog,
   void LoadReplay(const std::vector<std::string>& record);
   void StopInputRecording();
   void StopReplay();
-  // Writes the input's key log to the replay file of the game folder
-  // (action/stage_act.cpp); false, with the old file kept, when it cannot.
+  // Writes the input's key log to the replay file of the game folder; false, with the
+  // old file kept, when it cannot.
   bool SaveReplay();
 
   // Glyph-texture cache.

@@ -9,6 +9,7 @@
 #include "game/screen.h"
 #include "game/stage.h"
 #include "platform/log.h"
+#include "platform/path.h"
 
 namespace {
 
@@ -152,4 +153,13 @@ void CACTGame::StopInputRecording() {
 void CACTGame::StopReplay() {
   if (Input) Input->StopPlayback();
   ReplayMode = 0;
+}
+
+bool CACTGame::SaveReplay() {
+  if (Input && Input->SaveReplay(ExeDir)) return true;
+  // The file writer has said why; this says what the player loses.
+  qm::LogLine("the key log of this run was not saved to " +
+              qm::ResolveGamePath(ExeDir, ReplayFileName) +
+              (Input ? "; the old replay is kept" : ": there is no input"));
+  return false;
 }

@@ -24,10 +24,6 @@ class CScreen : public CMover {
 
   bool Update(const SKeyState& keys) override;
 
-  // Defines the script class "CScreen" in the game's script VM, replacing an earlier
-  // definition (action/script_binding.cpp). No plate takes part.
-  static void BindScript();
-
   static constexpr int kFadeOut = 0;  // opaque to clear
   static constexpr int kFadeIn = 1;   // clear to opaque
 

@@ -14,7 +14,7 @@ constexpr int kTrackCount = 6;
 }  // namespace
 
 CSoundEffect* CACTGame::LoadSE(const std::string& suffix) {
-  auto* effect = new CSoundEffect(qm::ResolveGamePath(ExeDir, "\\sound\\SE" + suffix));
+  auto* effect = new CSoundEffect(qm::ResolveGamePath(ExeDir, "\\sound\\SE" + suffix), Audio());
   if (SoundPlayer) SoundPlayer->Download(effect);
   return effect;
 }

@@ -17,9 +17,9 @@ int StageInGroup(int first, int end, int offset, const char* group) {
   return g_game ? g_game->FirstTitle : 0;
 }
 
-CStageACT::CStageACT(int stageNo) : StageNo(stageNo) { Name = "アクション"; }
+CStageMap::CStageMap(int stageNo) : StageNo(stageNo) {}
 
-void CStageACT::BeginVisit() {
+void CStageMap::BeginVisit() {
   Player = nullptr;
   for (auto* chain : {&Shadow1, &Shadow2})
     for (auto& row : *chain)
@@ -42,12 +42,12 @@ void CStageACT::BeginVisit() {
   Paused = 0;
 }
 
-void CStageACT::ClearRecords() {
+void CStageMap::ClearRecords() {
   EnemyRecords.clear();
   ItemRecords.clear();
 }
 
-void CStageACT::GoToStage(int target, int frames) {
+void CStageMap::GoToStage(int target, int frames) {
   CScreen* plate = new CScreen(15);
   if (!plate) {
     // No slot for the plate: the stage still leaves, only without the fade.

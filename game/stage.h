@@ -54,22 +54,19 @@ class CStage {
 // routes go through it, so that short data never lands in the wrong group.
 int StageInGroup(int first, int end, int offset, const char* group);
 
-// A stage that holds a map. The movers it points to are tasks: the game's task list
+// A stage that holds a map: what the action stage (action/) and the puzzle, event and
+// chapter-select stages share. The movers it points to are tasks: the game's task list
 // owns them and destroys them all on every stage change. The placement records are
-// the stage's own.
-class CStageACT : public CStage {
+// the stage's own. Each kind of map stage has its own Init, which starts with
+// BeginVisit, and its own Move and Draw.
+class CStageMap : public CStage {
  public:
-  explicit CStageACT(int stageNo);
+  explicit CStageMap(int stageNo);
 
-  // The action stage's own operations (action/stage_act.cpp). The puzzle, event and
-  // chapter-select stages replace all five; their Init starts with BeginVisit.
-  void Init() override;
-  bool Move(const SKeyState& keys) override;
-  void Draw() override;
   // The stage's table record, one text line per entry.
-  virtual void Load(std::vector<std::string> lines);
+  virtual void Load(std::vector<std::string> lines) = 0;
   // True: the frame counter is not advanced this tick.
-  virtual bool Play(const SKeyState& keys);
+  virtual bool Play(const SKeyState& keys) = 0;
 
   // Nulls every mover pointer and empties the background list (the previous visit's
   // tasks are gone), and sets Time 10000, Frame, Clearing and Paused 0.

@@ -285,17 +285,13 @@ class MixDevice : public AudioDevice {
   long effectsLevel_ = 0;
 };
 
-FakeAudio* g_fakeAudio = nullptr;
-
 }  // namespace
 
-AudioDevice* GetAudioDevice() {
-  if (g_fakeAudio != nullptr) return g_fakeAudio->Open ? g_fakeAudio : nullptr;
+AudioDevice* GetAudioDevice(FakeAudio* fake) {
+  if (fake != nullptr) return fake->Open ? fake : nullptr;
   static MixDevice device;
   return device.IsOpen() ? &device : nullptr;
 }
-
-void UseFakeAudio(FakeAudio* fake) { g_fakeAudio = fake; }
 
 // --- fake ---
 

@@ -69,9 +69,11 @@ class AudioDevice {
   virtual std::unique_ptr<MusicStream> OpenMusic(const std::string& path) = 0;
 };
 
-// The audio device: SDL_mixer, opened on first use, or the installed fake. Null when
-// no device can be opened (the game then runs silent).
-AudioDevice* GetAudioDevice();
+class FakeAudio;
+
+// The audio device: SDL_mixer, opened on first use, or fake when it is given. Null
+// when no device can be opened, or the fake is not Open (the game then runs silent).
+AudioDevice* GetAudioDevice(FakeAudio* fake = nullptr);
 
 // Records what the game plays, for tests. Samples load from any file that can be
 // read; a track lasts MusicSeconds and ends only when EndMusic says so.
@@ -103,8 +105,5 @@ class FakeAudio : public AudioDevice {
   class Stream;
   Stream* running_ = nullptr;
 };
-
-// Installs fake (not owned) in place of SDL_mixer; null returns to SDL_mixer.
-void UseFakeAudio(FakeAudio* fake);
 
 }  // namespace qm

@@ -23,7 +23,6 @@ const char* const kGothicPath = "/usr/share/fonts/opentype/ipafont-gothic/ipag.t
 const char* const kMinchoPath = "/usr/share/fonts/opentype/ipafont-mincho/ipam.ttf";
 
 std::string g_gameFontPath;
-FakeGlyphs* g_fake = nullptr;
 
 FT_Library Library() {
   static FT_Library library = [] {
@@ -190,19 +189,19 @@ std::string FontFilePath(FontFace face) {
   return kGothicPath;
 }
 
-std::unique_ptr<Font> CreateFont(const FontRequest& request) {
-  if (g_fake != nullptr) {
-    g_fake->Requests.push_back(request);
-    if (g_fake->NoFont) return nullptr;
-    return std::make_unique<FakeFont>(g_fake);
+std::unique_ptr<Font> CreateFont(const FontRequest& request, FakeGlyphs* fake) {
+  if (fake != nullptr) {
+    fake->Requests.push_back(request);
+    if (fake->NoFont) return nullptr;
+    return std::make_unique<FakeFont>(fake);
   }
   FT_Face face = LoadFace(FontFilePath(request.Face));
   if (face == nullptr) return nullptr;
   return std::make_unique<FreeTypeFont>(face, request.Height);
 }
 
-std::shared_ptr<Font> SharedFont(const FontRequest& request) {
-  if (g_fake != nullptr) return CreateFont(request);
+std::shared_ptr<Font> SharedFont(const FontRequest& request, FakeGlyphs* fake) {
+  if (fake != nullptr) return CreateFont(request, fake);
   // By file, so that the game's face comes anew once its own file is added.
   using Key = std::tuple<std::string, int, int>;
   static std::map<Key, std::shared_ptr<Font>> fonts;
@@ -220,7 +219,5 @@ bool AddGameFontFile(const std::string& path) {
   g_gameFontPath = path;
   return true;
 }
-
-void UseFakeGlyphs(FakeGlyphs* fake) { g_fake = fake; }
 
 }  // namespace qm

@@ -62,13 +62,16 @@ class Font {
   virtual bool GetGlyphOutline(unsigned code, GlyphOutline& out) = 0;
 };
 
-// Null when the face's font file cannot be loaded (one log line per face).
-std::unique_ptr<Font> CreateFont(const FontRequest& request);
+struct FakeGlyphs;
+
+// A FreeType font, or one of fake when it is given. Null when the face's font file
+// cannot be loaded (one log line per face).
+std::unique_ptr<Font> CreateFont(const FontRequest& request, FakeGlyphs* fake = nullptr);
 
 // The font for a request, made on the first request for its font file, height and
 // weight and kept for the run, so that a glyph costs a render and not a font. Fakes
 // are made afresh for every request. Null as CreateFont.
-std::shared_ptr<Font> SharedFont(const FontRequest& request);
+std::shared_ptr<Font> SharedFont(const FontRequest& request, FakeGlyphs* fake = nullptr);
 
 // Makes the font file at path the game's own face. False when it holds no font.
 bool AddGameFontFile(const std::string& path);
@@ -76,8 +79,8 @@ bool AddGameFontFile(const std::string& path);
 // The font file a face is read from.
 std::string FontFilePath(FontFace face);
 
-// Scripted glyphs for tests: while installed, every font reports Metrics and gives
-// Glyph for every code, or fails when Fail is set.
+// Scripted glyphs for tests: every font made from it reports Metrics and gives Glyph
+// for every code, or fails when Fail is set.
 struct FakeGlyphs {
   TextMetrics Metrics;
   GlyphOutline Glyph;
@@ -86,8 +89,5 @@ struct FakeGlyphs {
   std::vector<FontRequest> Requests;
   std::vector<unsigned> Codes;
 };
-
-// Installs fake (not owned); null returns to FreeType.
-void UseFakeGlyphs(FakeGlyphs* fake);
 
 }  // namespace qm

@@ -171,8 +171,6 @@ std::function<bool()>& ForegroundQuery() {
   return query;
 }
 
-FakeInput* g_fake = nullptr;
-
 // What both backends share: the cooperative level decides whether acquiring needs
 // the window in front, and a device that is not acquired is not read.
 class DeviceBase : public InputDevice {
@@ -385,10 +383,10 @@ JoystickState CentredJoystickState() {
   return s;
 }
 
-std::unique_ptr<InputSystem> CreateInputSystem() {
-  if (g_fake != nullptr) {
-    if (g_fake->SystemFails) return nullptr;
-    return std::make_unique<FakeInputSystem>(g_fake);
+std::unique_ptr<InputSystem> CreateInputSystem(FakeInput* fake) {
+  if (fake != nullptr) {
+    if (fake->SystemFails) return nullptr;
+    return std::make_unique<FakeInputSystem>(fake);
   }
   return std::make_unique<SdlInputSystem>();
 }
@@ -401,7 +399,5 @@ bool IsForeground() {
 }
 
 int SdlScancodeForScanCode(uint8_t code) { return ScanMap()[code]; }
-
-void UseFakeInput(FakeInput* fake) { g_fake = fake; }
 
 }  // namespace qm

@@ -71,9 +71,11 @@ class InputSystem {
   virtual std::unique_ptr<InputDevice> CreateJoystick() = 0;
 };
 
-// The input system of the installed backend (SDL unless a fake is installed);
-// null when it cannot be started.
-std::unique_ptr<InputSystem> CreateInputSystem();
+struct FakeInput;
+
+// SDL's input system, or one whose devices read from fake when it is given; null when
+// it cannot be started.
+std::unique_ptr<InputSystem> CreateInputSystem(FakeInput* fake = nullptr);
 
 // Whether the game window is in the foreground. The window module installs the
 // answer; until it does, the window counts as being in front (as headless windows
@@ -85,8 +87,8 @@ bool IsForeground();
 // SDL has no such key.
 int SdlScancodeForScanCode(uint8_t code);
 
-// A scripted keyboard and joystick for tests. While installed, CreateInputSystem
-// returns devices that read from it.
+// A scripted keyboard and joystick for tests: the devices of an input system made
+// from it read from it.
 struct FakeInput {
   bool SystemFails = false;  // no input system at all
   bool KeyboardPresent = true;
@@ -102,8 +104,5 @@ struct FakeInput {
 
   void Press(uint8_t code, bool down = true) { Keys[code] = down ? 0x80 : 0; }
 };
-
-// Installs fake (not owned) as the input backend; null returns to SDL.
-void UseFakeInput(FakeInput* fake);
 
 }  // namespace qm

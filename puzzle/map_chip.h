@@ -1,6 +1,6 @@
 // Map chips: the sprite of one 32 x 32 tile of a stage's map, a wall or a floor by the
-// map definition's attribute table. The action mode uses CMapChip itself; the puzzle
-// stage uses CMapChipPZL.
+// map definition's attribute table. The puzzle stage uses CMapChipPZL; the action
+// mode has a chip of its own (action/map_chip_act.h).
 #pragma once
 
 #include <memory>
@@ -23,11 +23,6 @@ inline constexpr int kChipSheetColumns = 16;
 
 class CMapChip : public CMover {
  public:
-  // The action chip of tile (x, y) (the action mode defines this, SetChip and
-  // SpawnObjects).
-  CMapChip(CMapData* mapData, CMapLayer* chipLayer, CMapLayer* objectLayer,
-           const CEventList* enemyRecords, const CEventList* itemRecords, int x, int y,
-           SVector3* view);
   ~CMapChip() override;
 
   // True: a chip lives until the stage's tasks are destroyed.
@@ -35,9 +30,7 @@ class CMapChip : public CMover {
   // Back at home, set again from the chip-layer cell under it.
   void Reset() override;
   // Look and kind from the chip layer's cell (x, y).
-  virtual void SetChip(int x, int y);
-  // The action mode's enemy or item of tile (x, y), standing at (px, py).
-  void SpawnObjects(int x, int y, float px, float py);
+  virtual void SetChip(int x, int y) = 0;
 
   CMapLayer* ChipLayer = nullptr;
   CMapLayer* ObjectLayer = nullptr;

@@ -106,7 +106,7 @@ SVector2 PairAt(const std::vector<std::string>& lines, size_t i) {
 
 }  // namespace
 
-CStagePZL::CStagePZL(int stageNo) : CStageACT(stageNo) {
+CStagePZL::CStagePZL(int stageNo) : CStageMap(stageNo) {
   StageNo = stageNo;
   Name = NumberedName("S_t_a_g_e_", stageNo);
 }

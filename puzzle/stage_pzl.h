@@ -16,7 +16,7 @@ class CEventGraphic;
 class CTextBack;
 class CSomeText;
 
-class CStagePZL : public CStageACT {
+class CStagePZL : public CStageMap {
  public:
   explicit CStagePZL(int stageNo);
 

@@ -72,7 +72,8 @@ CEachText::CEachText(float x, float y, int width, int height, int layer, const c
   if (size < 1 || size > kMaxGlyphTextureSize) {
     qm::LogLine("text: a glyph of size " + std::to_string(size) + " is not drawn");
   } else {
-    FontTex = new CFontTex(device, size, character, fontKind);
+    FontTex = new CFontTex(device, size, character, fontKind,
+                           g_game ? g_game->FakeGlyphSource() : nullptr);
     if (g_game) g_game->AddFontTex(FontTex, groupId);
   }
   SetPos(x, y);

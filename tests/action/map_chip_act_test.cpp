@@ -1,5 +1,7 @@
 // The action mode's map chips: sheet cell by the attribute table's size, slope corners,
 // and the enemy or item each chip places after itself.
+#include "action/map_chip_act.h"
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -32,7 +34,7 @@ std::unique_ptr<CMapData> Sheet(int rows) {
 class ActionChips : public action_test::ActionWorld {
  protected:
   CMapChip* Chip(CMapData* data, int x, int y) {
-    auto* chip = new CMapChip(data, &chips, &objects, &enemies, &items, x, y, &camera);
+    auto* chip = new CMapChipACT(data, &chips, &objects, &enemies, &items, x, y, &camera);
     EXPECT_NE(chip, nullptr);
     return chip;
   }

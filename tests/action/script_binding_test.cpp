@@ -1,4 +1,6 @@
 // The script class "CScreen" and the plates its instances hold.
+#include "action/script_binding.h"
+
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -18,7 +20,7 @@ class ScriptScreen : public ActionWorld {
     ActionWorld::SetUp();
     vm = ScriptVMInstance();
     ASSERT_NE(vm, nullptr);
-    CScreen::BindScript();
+    CScriptScreen::BindScript();
   }
   CScreen* Plate(qm::ScriptVM::Instance* instance) {
     return static_cast<CScreen*>(vm->NativeOf(instance));
@@ -86,7 +88,7 @@ TEST_F(ScriptScreen, ReleasingAnInstanceDestroysItsPlateAndAStageChangeDetachesI
 
 TEST_F(ScriptScreen, RegisteringAgainReplacesTheClass) {
   qm::ScriptVM::Instance* old = vm->NewInstance("CScreen");
-  CScreen::BindScript();
+  CScriptScreen::BindScript();
   EXPECT_TRUE(vm->HasClass("CScreen"));
   qm::ScriptVM::Instance* fresh = vm->NewInstance("CScreen");
   ASSERT_NE(Plate(fresh), nullptr);

@@ -135,6 +135,15 @@ class ActionStage : public ::testing::Test {
   std::vector<std::string> runner = action_test::RunnerRecord();  // Player.bin record 0
 };
 
+TEST(ActionStageName, TheConstructorNamesTheActionStage) {
+  const CStageACT action(3);
+  EXPECT_EQ(action.StageNo, 3);
+  EXPECT_EQ(action.Name, "\x83\x41\x83\x4e\x83\x56\x83\x87\x83\x93")
+      << "the action stage's name in Shift-JIS";
+  EXPECT_EQ(action.Paused, 0);
+  EXPECT_TRUE(action.ItemRecords.empty());
+}
+
 TEST_F(ActionStage, InitBuildsTheStageFromItsRecord) {
   Build();
   EXPECT_EQ(G().CurrentStage, 5);

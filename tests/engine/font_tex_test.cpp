@@ -251,13 +251,12 @@ TEST_F(FontTexDevice, FacesAndFailures) {
   fake.Metrics.Height = 16;
   fake.Metrics.Ascent = 14;
   fake.Glyph.Metrics.CellIncX = 16;
-  qm::UseFakeGlyphs(&fake);
   {
     const int kinds[] = {0, 1, 2, 3, -1};
     const qm::FontFace faces[] = {qm::FontFace::Gothic, qm::FontFace::Mincho, qm::FontFace::Game,
                                   qm::FontFace::Gothic, qm::FontFace::Gothic};
     for (int k : kinds) {
-      CFontTex g(device, 16, "\x82\xA0", k);
+      CFontTex g(device, 16, "\x82\xA0", k, &fake);
       EXPECT_NE(g.GetTexture(), nullptr);
     }
     ASSERT_EQ(fake.Requests.size(), 5u);
@@ -269,18 +268,18 @@ TEST_F(FontTexDevice, FacesAndFailures) {
     EXPECT_EQ(fake.Codes.back(), 0x82A0u);
 
     fake.Fail = true;
-    CFontTex failed(device, 16, "A", 0);
+    CFontTex failed(device, 16, "A", 0, &fake);
     EXPECT_EQ(failed.GetTexture(), nullptr) << "no glyph: no texture";
     EXPECT_EQ(failed.GetWidth(), 16);
     fake.Fail = false;
     fake.NoFont = true;
-    CFontTex noFont(device, 16, "A", 0);
+    CFontTex noFont(device, 16, "A", 0, &fake);
     EXPECT_EQ(noFont.GetTexture(), nullptr);
     fake.NoFont = false;
     fake.Glyph.Metrics.CellIncX = 0;
-    CFontTex noCell(device, 16, "A", 0);
+    CFontTex noCell(device, 16, "A", 0, &fake);
     EXPECT_EQ(noCell.GetTexture(), nullptr);
-    CFontTex noDevice(nullptr, 16, "A", 0);
+    CFontTex noDevice(nullptr, 16, "A", 0, &fake);
     EXPECT_EQ(noDevice.GetTexture(), nullptr);
 
     // Drawing: modulated by the vertex colour, alpha-blended, left on.
@@ -289,7 +288,7 @@ TEST_F(FontTexDevice, FacesAndFailures) {
                 {16, 16, 0xFFFFFFFF, 1, 1});
     EXPECT_EQ(device->DrawCount(), draws) << "a glyph without a texture draws nothing";
     fake.Glyph.Metrics.CellIncX = 8;
-    CFontTex g(device, 16, "A", 0);
+    CFontTex g(device, 16, "A", 0, &fake);
     g.Draw({0, 0, 0x80FF0000, 0, 0}, {8, 0, 0x80FF0000, 1, 0}, {0, 16, 0x80FF0000, 0, 1},
            {8, 16, 0x80FF0000, 1, 1});
     EXPECT_EQ(device->DrawCount(), draws + 1);
@@ -300,7 +299,6 @@ TEST_F(FontTexDevice, FacesAndFailures) {
     EXPECT_EQ(device->GetTextureStageState(0, qm::TextureStageState::ColorOp), qm::kTopModulate);
     EXPECT_EQ(device->GetTextureStageState(0, qm::TextureStageState::AlphaOp), qm::kTopModulate);
   }
-  qm::UseFakeGlyphs(nullptr);
 }
 
 }  // namespace

@@ -17,20 +17,14 @@ namespace {
 
 class InputTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    qm::UseFakeInput(&fake);
-    qm::SetForegroundQuery(nullptr);
-  }
-  void TearDown() override {
-    qm::UseFakeInput(nullptr);
-    qm::SetForegroundQuery(nullptr);
-  }
+  void SetUp() override { qm::SetForegroundQuery(nullptr); }
+  void TearDown() override { qm::SetForegroundQuery(nullptr); }
   void Tick() {
     input.Poll();
     input.Update();
   }
   qm::FakeInput fake;
-  CInput input;
+  CInput input{&fake};
 };
 
 std::string MakeGameDir() {
@@ -192,7 +186,7 @@ TEST_F(InputTest, InitFailures) {
   qm::LogCapture log;
   {
     fake.SystemFails = true;
-    CInput in;
+    CInput in(&fake);
     EXPECT_FALSE(in.Init());
     in.Poll();
     in.Update();
@@ -203,7 +197,7 @@ TEST_F(InputTest, InitFailures) {
     fake.JoystickPresent = true;
     (which == 0 ? fake.FailDataFormat : fake.FailCooperativeLevel) = true;
     fake.Press(qm::SC_Z);
-    CInput in;
+    CInput in(&fake);
     EXPECT_FALSE(in.Init());
     in.Poll();
     EXPECT_EQ(in.GetState().Down[KEY_Z], 0) << "everything was released";
@@ -211,7 +205,7 @@ TEST_F(InputTest, InitFailures) {
   // No keyboard and no joystick is no error.
   fake = qm::FakeInput{};
   fake.KeyboardPresent = false;
-  CInput in;
+  CInput in(&fake);
   EXPECT_TRUE(in.Init());
   in.Poll();
   EXPECT_EQ(in.GetState().Down[KEY_Z], 0);

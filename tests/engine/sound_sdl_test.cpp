@@ -1,13 +1,13 @@
 // Effects and music through SDL_mixer under SDL's dummy audio driver, which mixes in
 // real time without a sound card.
 #include <gtest/gtest.h>
-#include <time.h>
-#include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <functional>
+#include <thread>
 
 #include "engine/music.h"
 #include "engine/sound.h"
@@ -32,20 +32,13 @@ bool CiRequiresEverything() {
     }                                                                   \
   } while (0)
 
+void SleepMs(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+
 // Waits for the mixer's own thread; generous, since sanitizers slow it down.
-// (<chrono> cannot be built with the game's Shift-JIS execution charset.)
-double Now() {
-  timespec ts;
-  clock_gettime(CLOCK_MONOTONIC, &ts);
-  return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
-}
-
-void SleepMs(int ms) { usleep(static_cast<useconds_t>(ms) * 1000); }
-
 bool WaitFor(const std::function<bool()>& done) {
-  double deadline = Now() + 20;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
   while (!done()) {
-    if (Now() > deadline) return false;
+    if (std::chrono::steady_clock::now() > deadline) return false;
     SleepMs(5);
   }
   return true;
@@ -66,8 +59,8 @@ std::string MakePackage() {
 
 TEST(SdlSound, PlaysOverlapOnFreeChannels) {
   REQUIRE_AUDIO();
-  CSoundPlayer player;
-  CSoundEffect effect(kDir + "/effect.wav");
+  CSoundPlayer player(qm::GetAudioDevice());
+  CSoundEffect effect(kDir + "/effect.wav", qm::GetAudioDevice());
   ASSERT_TRUE(effect.IsLoaded());
   qm::AudioDevice* device = qm::GetAudioDevice();
   player.Play(&effect);
@@ -86,17 +79,17 @@ TEST(SdlSound, EffectsFromThePackageAndMissingFiles) {
   CArchiveReader reader;
   reader.SetKey(PackageKeySetting());
   ASSERT_TRUE(reader.Open(MakePackage()));
-  CSoundPlayer player;
+  CSoundPlayer player(qm::GetAudioDevice());
   player.SetVolume(0.5f);
-  CSoundEffect fromPackage("SE5.wav", &reader);
+  CSoundEffect fromPackage("SE5.wav", &reader, qm::GetAudioDevice());
   ASSERT_TRUE(fromPackage.IsLoaded());
   player.Play(&fromPackage);
   EXPECT_TRUE(player.IsPlaying(&fromPackage));
   player.Stop(&fromPackage);
-  CSoundEffect damaged("SE6.wav", &reader);
+  CSoundEffect damaged("SE6.wav", &reader, qm::GetAudioDevice());
   EXPECT_FALSE(damaged.IsLoaded());
 
-  CSoundEffect missing(kDir + "/nothing.wav");
+  CSoundEffect missing(kDir + "/nothing.wav", qm::GetAudioDevice());
   EXPECT_FALSE(missing.IsLoaded());
   player.Play(&missing);
   EXPECT_FALSE(player.IsPlaying(&missing));
@@ -105,7 +98,7 @@ TEST(SdlSound, EffectsFromThePackageAndMissingFiles) {
 
 TEST(SdlMusic, AShortTrackStaysFinishedUntilPlayedAgain) {
   REQUIRE_AUDIO();
-  CMusic music;
+  CMusic music(qm::GetAudioDevice());
   ASSERT_TRUE(music.Open(kDir + "/short.mp3"));
   music.SetVolume(1);
   EXPECT_FALSE(music.IsFinished());
@@ -122,7 +115,7 @@ TEST(SdlMusic, AShortTrackStaysFinishedUntilPlayedAgain) {
 
 TEST(SdlMusic, StopThenPlayStartsFromTheBeginning) {
   REQUIRE_AUDIO();
-  CMusic music;
+  CMusic music(qm::GetAudioDevice());
   ASSERT_TRUE(music.Open(kDir + "/long.mp3"));
   EXPECT_GT(music.GetStopPosition(), 3.5f);
   music.Play();
@@ -147,7 +140,7 @@ TEST(SdlMusic, StopThenPlayStartsFromTheBeginning) {
 TEST(SdlMusic, DamagedAndMissingTracksOpenNothing) {
   REQUIRE_AUDIO();
   qm::LogCapture log;
-  CMusic music;
+  CMusic music(qm::GetAudioDevice());
   EXPECT_FALSE(music.Open(kDir + "/missing.mp3"));
   EXPECT_TRUE(music.IsFinished());
   EXPECT_FALSE(music.Open(kDir + "/../CMakeFiles"));

@@ -33,8 +33,8 @@ std::string MakePackage() {
 
 class FakeSoundTest : public ::testing::Test {
  protected:
-  void SetUp() override { qm::UseFakeAudio(&audio); }
-  void TearDown() override { qm::UseFakeAudio(nullptr); }
+  // The fake, or null once it is not Open: what a game would be given.
+  qm::AudioDevice* Device() { return qm::GetAudioDevice(&audio); }
   qm::FakeAudio audio;
   qm::LogCapture log;
 };
@@ -74,9 +74,9 @@ TEST(SoundLevels, GainFromLevel) {
 }
 
 TEST_F(FakeSoundTest, EffectsOverlapAndMissingOnesStaySilent) {
-  CSoundPlayer player(false, 1);
-  CSoundEffect effect(kEffect);
-  CSoundEffect missing("/no/such/folder\\sound\\SE99.wav");
+  CSoundPlayer player(Device(), false, 1);
+  CSoundEffect effect(kEffect, Device());
+  CSoundEffect missing("/no/such/folder\\sound\\SE99.wav", Device());
   ASSERT_TRUE(effect.IsLoaded());
   EXPECT_FALSE(missing.IsLoaded());
   player.Download(&effect);
@@ -97,7 +97,7 @@ TEST_F(FakeSoundTest, EffectsOverlapAndMissingOnesStaySilent) {
 
 TEST_F(FakeSoundTest, GamePathsAreMapped) {
   std::string folder = std::string(QM_SOUND_FIXTURES);
-  CSoundEffect effect(folder + "\\EFFECT.WAV");
+  CSoundEffect effect(folder + "\\EFFECT.WAV", Device());
   EXPECT_TRUE(effect.IsLoaded());
 }
 
@@ -105,46 +105,51 @@ TEST_F(FakeSoundTest, PackageEffectsComeFromTheirEntryOnly) {
   auto reader = std::make_unique<CArchiveReader>();
   reader->SetKey(PackageKeySetting());
   ASSERT_TRUE(reader->Open(MakePackage()));
-  CSoundPlayer player;
-  CSoundEffect fromPackage("SE1.wav", reader.get());
+  CSoundPlayer player(Device());
+  CSoundEffect fromPackage("SE1.wav", reader.get(), Device());
   reader.reset();  // the game closes the package once its resources are loaded
   ASSERT_TRUE(fromPackage.IsLoaded());
   player.Play(&fromPackage);
   EXPECT_EQ(audio.Played(), std::vector<std::string>{"memory"});
   // A name the package lacks is silent even though such a file is on the disk.
   CArchiveReader empty;
-  CSoundEffect absent(kEffect, &empty);
+  CSoundEffect absent(kEffect, &empty, Device());
   EXPECT_FALSE(absent.IsLoaded());
   // No reader: the file.
-  CSoundEffect file(kEffect, nullptr);
+  CSoundEffect file(kEffect, nullptr, Device());
   EXPECT_TRUE(file.IsLoaded());
 }
 
-TEST_F(FakeSoundTest, TheLoaderLivesWhileEffectsDo) {
-  {
-    CSoundEffect a(kEffect);
-    CSoundEffect b("missing.wav");
-    ASSERT_NE(g_soundLoader, nullptr);
-    EXPECT_EQ(g_soundLoader->Users, 2);
-  }
-  EXPECT_EQ(g_soundLoader, nullptr);
+TEST_F(FakeSoundTest, EffectsAndPlayersKeepToTheDeviceTheyAreGiven) {
+  qm::FakeAudio other;
+  CSoundPlayer player(Device());
+  CSoundPlayer otherPlayer(&other);
+  CSoundEffect effect(kEffect, Device());
+  CSoundEffect otherEffect(std::string(QM_SOUND_FIXTURES) + "\\EFFECT.WAV", &other);
+  player.Play(&effect);
+  otherPlayer.Play(&otherEffect);
+  otherPlayer.SetVolume(0.5f);
+  EXPECT_EQ(audio.Played(), std::vector<std::string>{kEffect});
+  EXPECT_EQ(other.Played().size(), 1u);
+  EXPECT_EQ(audio.EffectsLevel, 0);
+  EXPECT_EQ(other.EffectsLevel, -602);
 }
 
 TEST_F(FakeSoundTest, WithoutASoundDeviceEverythingIsSilent) {
   audio.Open = false;
-  CSoundPlayer player;
-  CSoundEffect effect(kEffect);
+  CSoundPlayer player(Device());
+  CSoundEffect effect(kEffect, Device());
   EXPECT_FALSE(effect.IsLoaded());
   player.Play(&effect);
   player.SetVolume(1);
-  CMusic music;
+  CMusic music(Device());
   EXPECT_FALSE(music.Open(kTrack));
   EXPECT_TRUE(music.IsFinished());
   EXPECT_TRUE(audio.Events.empty());
 }
 
 TEST_F(FakeSoundTest, MusicWithNothingOpen) {
-  CMusic music;
+  CMusic music(Device());
   EXPECT_TRUE(music.IsFinished());
   music.Play();
   music.Stop();
@@ -158,7 +163,7 @@ TEST_F(FakeSoundTest, MusicWithNothingOpen) {
 }
 
 TEST_F(FakeSoundTest, MusicFinishesOnlyAtItsEnd) {
-  CMusic music;
+  CMusic music(Device());
   ASSERT_TRUE(music.Open(kTrack));
   EXPECT_EQ(audio.Events, (std::vector<std::string>{"music-open " + kTrack, "music-balance 0"}));
   EXPECT_FALSE(music.IsFinished()) << "open and stopped";
@@ -183,7 +188,7 @@ TEST_F(FakeSoundTest, MusicFinishesOnlyAtItsEnd) {
 }
 
 TEST_F(FakeSoundTest, MusicVolumeBalanceAndPosition) {
-  CMusic music;
+  CMusic music(Device());
   ASSERT_TRUE(music.Open(kTrack));
   audio.Events.clear();
   struct Case {

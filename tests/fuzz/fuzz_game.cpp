@@ -10,9 +10,9 @@
 #include <ostream>
 #include <streambuf>
 
+#include "action/stage_act.h"
 #include "engine/input.h"
 #include "game/act_game.h"
-#include "game/stage.h"
 #include "platform/audio.h"
 #include "platform/clock.h"
 #include "platform/fake_gfx.h"
@@ -109,8 +109,6 @@ CACTGame& Game() {
   g_rig->dir = MakeScratch();
   std::atexit(RemoveScratch);
   qm::SetLogStream(&g_rig->nullLog);
-  qm::UseFakeAudio(&g_rig->audio);
-  qm::UseFakeInput(&g_rig->input);
   static qm::ScopedMessageBoxHandler boxes{
       [](qm::Window*, const std::string&, const std::string&, qm::MessageBoxButtons) {
         return qm::MessageBoxResult::Ok;
@@ -120,6 +118,8 @@ CACTGame& Game() {
   setup.windows = &g_rig->windows;
   setup.clock = &g_rig->clock;
   setup.graphics = &g_rig->graphics;
+  setup.input = &g_rig->input;
+  setup.audio = &g_rig->audio;
   g_rig->game = new CACTGame(setup, g_rig->dir + "report.txt");
   g_game = g_rig->game;
   g_rig->game->StageFactory = MakeStageFactory();

@@ -143,7 +143,7 @@ TEST_F(ConfigTest, AFailedWriteKeepsTheOldFile) {
 // applies it to the track that plays.
 TEST(ConfigVolumes, TheSettingsReachTheRealMixer) {
   HeadlessGame h;
-  USE_REAL_AUDIO();
+  USE_REAL_AUDIO(h);
   std::filesystem::create_directories(h.dir.path + "music");
   std::filesystem::copy_file(std::string(QM_SOUND_FIXTURES) + "/long.mp3",
                              h.dir.path + "music/BGM1.mp3");

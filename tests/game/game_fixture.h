@@ -59,12 +59,12 @@ struct MessageBoxCall {
   std::string caption;
 };
 
-// The real mixer (SDL_mixer under the dummy driver) in place of the fake audio of a
-// HeadlessGame not made yet. Without a device the test fails under CI and is
+// The real mixer (SDL_mixer under the dummy driver) in place of the fake audio of
+// HeadlessGame h, not made yet. Without a device the test fails under CI and is
 // skipped elsewhere.
-#define USE_REAL_AUDIO()                                                   \
+#define USE_REAL_AUDIO(h)                                                  \
   do {                                                                     \
-    qm::UseFakeAudio(nullptr);                                             \
+    (h).realAudio = true;                                                  \
     if (qm::GetAudioDevice() == nullptr) {                                 \
       const char* ci = std::getenv("CI");                                  \
       if (ci && std::strcmp(ci, "true") == 0) FAIL() << "no audio device"; \
@@ -74,18 +74,8 @@ struct MessageBoxCall {
 
 class HeadlessGame {
  public:
-  HeadlessGame() {
-    qm::UseFakeAudio(&audio);
-    qm::UseFakeInput(&input);
-    qm::UseFakeGlyphs(&glyphs);
-    glyphs.NoFont = true;
-  }
-  ~HeadlessGame() {
-    game.reset();
-    qm::UseFakeGlyphs(nullptr);
-    qm::UseFakeInput(nullptr);
-    qm::UseFakeAudio(nullptr);
-  }
+  HeadlessGame() { glyphs.NoFont = true; }
+  ~HeadlessGame() { game.reset(); }
   HeadlessGame(const HeadlessGame&) = delete;
   HeadlessGame& operator=(const HeadlessGame&) = delete;
 
@@ -95,6 +85,9 @@ class HeadlessGame {
     setup.windows = &windows;
     setup.clock = &clock;
     setup.graphics = &graphics;
+    setup.input = &input;
+    setup.audio = realAudio ? nullptr : &audio;
+    setup.glyphs = realGlyphs ? nullptr : &glyphs;
     return setup;
   }
   std::string ReportPath() const { return dir.path + "report.txt"; }
@@ -162,6 +155,9 @@ class HeadlessGame {
   qm::FakeAudio audio;
   qm::FakeInput input;
   qm::FakeGlyphs glyphs;
+  // The game made next plays through SDL_mixer, or draws with FreeType's glyphs.
+  bool realAudio = false;
+  bool realGlyphs = false;
   std::vector<MessageBoxCall> boxes;
   qm::ScopedMessageBoxHandler boxHandler{[this](qm::Window*, const std::string& text,
                                                 const std::string& caption, qm::MessageBoxButtons) {

@@ -162,13 +162,13 @@ class CTestTexture : public CTexture {
 class GameRig {
  public:
   explicit GameRig(qm::GraphicsSystem* graphics) {
-    qm::UseFakeAudio(&audio);
-    qm::UseFakeInput(&input);
-    qm::UseFakeGlyphs(&glyphs);
     glyphs.NoFont = true;
     CGameSetup setup;
     setup.exeDir = dir.path;
     setup.clock = &clock;
+    setup.input = &input;
+    setup.audio = &audio;
+    setup.glyphs = &glyphs;
     if (graphics) {
       setup.windows = &windows;
       setup.graphics = graphics;
@@ -184,9 +184,6 @@ class GameRig {
     for (CTexture*& texture : owned) delete texture;
     if (game) game->Stages.clear();
     game.reset();
-    qm::UseFakeGlyphs(nullptr);
-    qm::UseFakeInput(nullptr);
-    qm::UseFakeAudio(nullptr);
   }
   GameRig(const GameRig&) = delete;
   GameRig& operator=(const GameRig&) = delete;

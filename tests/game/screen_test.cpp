@@ -16,15 +16,17 @@ using render_test::RecordingGraphicsSystem;
 
 // A map stage that counts its visits and starts recording the key log as a puzzle
 // stage does.
-class CCountingStage : public CStageACT {
+class CCountingStage : public CStageMap {
  public:
-  CCountingStage() : CStageACT(0) {}
+  CCountingStage() : CStageMap(0) {}
   void Init() override {
     BeginVisit();
     ++inits;
     if (g_game) g_game->StartInputRecording();
   }
   bool Move(const SKeyState&) override { return true; }
+  void Load(std::vector<std::string>) override {}
+  bool Play(const SKeyState&) override { return false; }
   int inits = 0;
 };
 
@@ -155,7 +157,7 @@ TEST_F(ScreenTest, SlidingPlateRemovesItselfPastTheLeftEdge) {
 // goes on with its own fields afterwards.
 class CLeaver : public CMover {
  public:
-  explicit CLeaver(CStageACT* stage) : stage_(stage) {}
+  explicit CLeaver(CStageMap* stage) : stage_(stage) {}
   bool Update(const SKeyState&) override {
     if (leave) {
       stage_->GoToStage(1, 15);
@@ -168,7 +170,7 @@ class CLeaver : public CMover {
   bool leave = false;
 
  private:
-  CStageACT* stage_;
+  CStageMap* stage_;
 };
 QM_TASK_FITS(CLeaver);
 int CLeaver::g_leftAndWentOn = 0;

@@ -36,7 +36,7 @@ TEST(SoundFront, EachEffectMemberPlaysItsOwnFile) {
 TEST(SoundFront, EffectsLoadInTheGamesOrder) {
   // The real mixer names every file it cannot load, in the order it is asked.
   HeadlessGame h;
-  USE_REAL_AUDIO();
+  USE_REAL_AUDIO(h);
   std::string log;
   {
     qm::LogCapture capture;

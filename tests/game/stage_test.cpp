@@ -6,6 +6,14 @@
 
 namespace {
 
+// A map stage of no kind in particular.
+class CPlainMapStage : public CStageMap {
+ public:
+  explicit CPlainMapStage(int stageNo) : CStageMap(stageNo) {}
+  void Load(std::vector<std::string>) override {}
+  bool Play(const SKeyState&) override { return false; }
+};
+
 TEST(MapLayer, CellsAreSparseAndReplacedWhole) {
   CMapLayer layer;
   EXPECT_EQ(layer.GetSize(), std::make_pair(0, 0));
@@ -27,16 +35,17 @@ TEST(MapLayer, CellsAreSparseAndReplacedWhole) {
   EXPECT_EQ(layer.GetCell(3, 5), std::vector<int>{7}) << "GetCell hands out a copy";
 }
 
-TEST(Stage, ConstructorNamesTheActionStage) {
-  const CStageACT action(3);
-  EXPECT_EQ(action.StageNo, 3);
-  EXPECT_EQ(action.Name, "\x83\x41\x83\x4e\x83\x56\x83\x87\x83\x93") << "アクション in Shift-JIS";
-  EXPECT_EQ(action.Paused, 0);
-  EXPECT_TRUE(action.ItemRecords.empty());
+TEST(Stage, AMapStageKeepsItsNumberAndStartsEmpty) {
+  const CPlainMapStage stage(3);
+  EXPECT_EQ(stage.StageNo, 3);
+  EXPECT_EQ(stage.Paused, 0);
+  EXPECT_EQ(stage.Time, 10000);
+  EXPECT_TRUE(stage.ItemRecords.empty());
+  EXPECT_TRUE(stage.EnemyRecords.empty());
 }
 
 TEST(Stage, BeginVisitForgetsThePreviousVisitsMovers) {
-  CStageACT stage(1);
+  CPlainMapStage stage(1);
   // Stand-ins for tasks of the last visit; a new visit must not touch them, only drop them.
   alignas(16) char gone[64];
   stage.Player = reinterpret_cast<CPlayer*>(gone);

@@ -33,8 +33,11 @@ class StoryGame {
   StoryGame() {
     WritePuzzleFiles(h);
     for (int n = 0; n < kNeededPuzzleStages; ++n) WritePuzzleStage(n);
-    // Every event a single line that waits for key 4.
-    for (int n = 0; n < kNeededEventStages; ++n) WriteEvent(n, {EventLine("あいう")});
+    // Every event a single line ("あいう" in Shift-JIS) that waits for key 4. Spelt in
+    // bytes: a header's literal is compiled with whatever character set the source
+    // that includes it has.
+    for (int n = 0; n < kNeededEventStages; ++n)
+      WriteEvent(n, {EventLine("\x82\xA0\x82\xA2\x82\xA4")});
   }
 
   void WriteEvent(int n, const std::vector<std::string>& lines) {

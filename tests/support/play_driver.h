@@ -97,7 +97,7 @@ class Rig {
     // The first reading of the tables echoes every line before the game sends its
     // log to report.txt.
     previousLog_ = qm::SetLogStream(&startLog_);
-    if (options_.realGlyphs) qm::UseFakeGlyphs(nullptr);
+    h.realGlyphs = options_.realGlyphs;
     if (!CopyDemoData()) return;
     CGameSetup setup = h.Setup();
     if (options_.realGraphics) {

@@ -311,8 +311,8 @@ TEST_F(DataKit, TheGameObjectLoadsEveryTextureEffectAndTrack) {
 #endif
   HeadlessGame headless;
   // The real mixer (on the dummy driver) and the real font code read the files.
-  qm::UseFakeAudio(nullptr);
-  qm::UseFakeGlyphs(nullptr);
+  headless.realAudio = true;
+  headless.realGlyphs = true;
   CGameSetup setup = headless.Setup();
   setup.exeDir = Game().string() + "/";
   CACTGame game(setup, headless.ReportPath());
@@ -330,7 +330,7 @@ TEST_F(DataKit, TheGameObjectLoadsEveryTextureEffectAndTrack) {
   }
   EXPECT_TRUE(headless.boxes.empty()) << "the game's own font should load";
   for (int n = 0; n < 6; ++n) {
-    CMusic track;
+    CMusic track(qm::GetAudioDevice());
     const std::string path = (Game() / "music" / ("BGM" + std::to_string(n) + ".mp3")).string();
     ASSERT_TRUE(track.Open(path)) << path;
     EXPECT_GT(track.GetStopPosition(), 20.0f) << path;

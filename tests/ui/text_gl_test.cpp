@@ -37,19 +37,17 @@ TEST(TextGl, GlyphSpritesReachTheScreenInTheirColour) {
   qm::FakeClock clock;
   qm::FakeAudio audio;
   qm::FakeInput input;
-  qm::UseFakeAudio(&audio);
-  qm::UseFakeInput(&input);
   qm::ScopedMessageBoxHandler boxes([](qm::Window*, const std::string&, const std::string&,
                                        qm::MessageBoxButtons) { return qm::MessageBoxResult::Ok; });
   CGameSetup setup;
   setup.exeDir = dir.path;
   setup.clock = &clock;
+  setup.input = &input;
+  setup.audio = &audio;
   auto game = std::make_unique<CACTGame>(setup, dir.path + "report.txt");
   qm::Device* device = game->Graphics ? game->Graphics->GetDevice() : nullptr;
   if (!device) {
     game.reset();
-    qm::UseFakeInput(nullptr);
-    qm::UseFakeAudio(nullptr);
     if (CiRequiresEverything()) FAIL() << "no GL device";
     GTEST_SKIP() << "no GL device";
   }
@@ -90,8 +88,6 @@ TEST(TextGl, GlyphSpritesReachTheScreenInTheirColour) {
   EXPECT_TRUE(game->FontTexGroups.empty());
   game->Stages.clear();
   game.reset();
-  qm::UseFakeInput(nullptr);
-  qm::UseFakeAudio(nullptr);
 }
 
 }  // namespace

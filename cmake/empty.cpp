@@ -1,1 +1,0 @@
-// Keeps a layer library buildable while its folder holds no source yet.

@@ -1,27 +1,38 @@
 #include "game/mover.h"
 
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <utility>
 
 #include "engine/texture.h"
 #include "game/act_game.h"
 #include "platform/gfx.h"
 
-// The Draw an object's class ends up calling, found through GCC's bound member
-// function pointers; elsewhere nothing counts as default and every object draws alone.
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wpmf-conversions"
+// The Draw an object's class ends up calling, read from its vtable. Under the Itanium
+// C++ ABI (GCC and clang) a pointer to a virtual member function holds 1 plus the
+// function's offset in the vtable, in bytes. Elsewhere nothing counts as default and
+// every object draws alone.
+#if defined(__GXX_ABI_VERSION)
 namespace {
-using DrawFunction = void (*)(CMover*);
+using DrawFunction = void*;
 DrawFunction g_defaultDraw = nullptr;
 DrawFunction DrawOf(const CMover* m) {
-  return reinterpret_cast<DrawFunction>(const_cast<CMover*>(m)->*(&CMover::Draw));
+  struct MemberPointer {
+    std::ptrdiff_t ptr;
+    std::ptrdiff_t adj;
+  };
+  const auto draw = &CMover::Draw;
+  static_assert(sizeof(draw) == sizeof(MemberPointer));
+  MemberPointer raw;
+  std::memcpy(&raw, &draw, sizeof raw);
+  if ((raw.ptr & 1) == 0) return nullptr;
+  void* const* vtable = *reinterpret_cast<void* const* const*>(m);
+  return vtable[(raw.ptr - 1) / static_cast<std::ptrdiff_t>(sizeof(void*))];
 }
 }  // namespace
 bool CMover::UsesDefaultDraw() const { return g_defaultDraw && DrawOf(this) == g_defaultDraw; }
-#pragma GCC diagnostic pop
 #else
 namespace {
 void* g_defaultDraw = nullptr;

@@ -137,10 +137,16 @@ bool CStageSelect::Save() {
   SSaveData suspended = game->Progress;
   suspended.ContinuesLeft = game->Continues;
   suspended.Chapter = c;
-  if (!game->WriteSaveData(game->Suspended, suspended)) {
+  // The first record is what "continue" gives: the checkpoint. A game continued from
+  // the file a resume left holds it with chapter -1, which no progress record may have;
+  // that game was continued in the checkpoint's own chapter, this one.
+  SSaveData checkpoint = game->Suspended;
+  if (checkpoint.Chapter < 0) checkpoint.Chapter = c;
+  if (!game->WriteSaveData(checkpoint, suspended)) {
     qm::LogLine("chapter select: the game could not be suspended; it stays in play");
     return false;
   }
+  game->Suspended = checkpoint;
   game->Progress = suspended;
   return true;
 }

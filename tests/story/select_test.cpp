@@ -261,6 +261,66 @@ TEST_F(Select, AFailedSaveOrSuspendSoundsNoSuccessAndKeepsTheGameOnTheScreen) {
   }
 }
 
+// Whatever the game writes, it reads back as written: a save, a suspend, the resume's
+// rewrite, and a suspend of a game continued from the file that rewrite left, whose
+// checkpoint came back with chapter -1.
+TEST_F(Select, EveryRecordTheGameWritesLoadsBack) {
+  auto loadsBack = [this](const char* what) {
+    SCOPED_TRACE(what);
+    const std::string file = s.SaveFile();
+    ASSERT_EQ(file.size(), kSaveFileSize);
+    CSaveRecords records(s.h.dir.path);
+    qm::LogCapture log;
+    ASSERT_TRUE(records.LoadSaveData()) << log.Text();
+    EXPECT_EQ(log.Text(), "");
+    unsigned char back[kSaveFileSize];
+    EncodeSaveData(records.Progress, back);
+    EncodeSaveData(records.Suspended, back + kSaveDataSize);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(back), kSaveFileSize), file);
+  };
+  auto title = [this](int item) {
+    s.Enter(s.G().FirstTitle);
+    s.Ticks(9);
+    for (int i = 0; i < item; ++i) s.Tap(KEY_DOWN);
+    s.Tick({KEY_Z});
+    s.Ticks(32);
+  };
+
+  Choose(Enter(0), 5);
+  Answer(true);
+  loadsBack("a save before any file was read");
+
+  ClearChapters(s.G().Progress, 0, 3);
+  s.G().Progress.EventSeen[8] = 1;
+  // The last clear was in chapter 4, before the player went back from it.
+  s.G().Progress.Chapter = 4;
+  Choose(Enter(3), 7);
+  Answer(true);
+  UntilStageChanges();
+  ASSERT_EQ(s.G().CurrentStage, s.G().FirstSelect + 4);
+  ASSERT_EQ(s.G().Suspended.Chapter, 4);
+  Choose(*s.Current<CStageSelect>(), 5);
+  Answer(true);
+  ASSERT_EQ(s.G().CurrentStage, s.G().FirstTitle);
+  loadsBack("a suspend");
+
+  title(CStageTitle::kResume);
+  ASSERT_EQ(s.G().CurrentStage, s.G().FirstSelect + 4);
+  loadsBack("the resume's rewrite");
+
+  title(CStageTitle::kContinue);
+  ASSERT_EQ(s.G().CurrentStage, s.G().FirstSelect + 4);
+  ASSERT_EQ(s.G().Suspended.Chapter, -1);
+  Choose(*s.Current<CStageSelect>(), 5);
+  Answer(true);
+  ASSERT_EQ(s.G().CurrentStage, s.G().FirstTitle);
+  loadsBack("a suspend of a continued game");
+  EXPECT_EQ(FileRecord(0).Chapter, 4);
+  CStageTitle& menu = *s.Current<CStageTitle>();
+  s.Tick();
+  EXPECT_TRUE(menu.TitleMenu->Disabled.empty());
+}
+
 TEST_F(Select, OnceChapterFourIsClearedItSavesAndGoesBackWithoutAsking) {
   for (int mark : {20, 21, 22}) s.G().Progress.Cleared[mark] = 1;
   CStageSelect& select = Enter(4);

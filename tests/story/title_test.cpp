@@ -141,7 +141,11 @@ TEST_F(Title, ADamagedSaveFileOffersOnlyWhatItStillHolds) {
     const char* logged;
   } cases[] = {
       {"whole", 3, 4, kSaveFileSize, {}, ""},
-      {"short", 3, 4, 100, {1, 2}, "damaged"},
+      // A short file fills the records as far as it goes; the rest stays as it was
+      // (no game suspended before the first reading).
+      {"short of the suspended game", 3, 4, 60, {2}, "is short: 60 bytes"},
+      {"short: 100 bytes", 3, 4, 100, {}, "is short: 100 bytes"},
+      {"short: 120 bytes", 3, 4, 120, {}, "is short: 120 bytes"},
       {"progress out of range", 12, 4, kSaveFileSize, {1, 2}, "damaged"},
       {"suspended out of range", 3, 12, kSaveFileSize, {2}, "suspended game is damaged"},
       {"suspended below -1", 3, -7, kSaveFileSize, {2}, "suspended game is damaged"},
@@ -158,13 +162,19 @@ TEST_F(Title, ADamagedSaveFileOffersOnlyWhatItStillHolds) {
     game.Enter(game.G().FirstTitle);
     EXPECT_EQ(game.Current<CStageTitle>()->TitleMenu->Disabled, c.disabled);
     EXPECT_NE(log.Text().find(c.logged), std::string::npos) << log.Text();
-    if (c.disabled.size() == 1) {
-      // Continue still leads to the saved chapter.
+    if (c.disabled.size() == 2) continue;
+    // Continue still leads to the saved chapter, resume to the suspended one.
+    for (int item : {CStageTitle::kContinue, CStageTitle::kResume}) {
+      if (item == CStageTitle::kResume && !c.disabled.empty()) break;
+      game.Enter(game.G().FirstTitle);
       game.Ticks(9);
-      game.Tap(KEY_DOWN);
+      for (int down = 0; down < item; ++down) game.Tap(KEY_DOWN);
       game.Tick({KEY_Z});
       game.Ticks(32);
-      EXPECT_EQ(game.G().CurrentStage, game.G().FirstSelect + c.progressChapter);
+      EXPECT_EQ(game.G().CurrentStage,
+                game.G().FirstSelect +
+                    (item == CStageTitle::kContinue ? c.progressChapter : c.suspendedChapter));
+      EXPECT_EQ(game.G().Progress.Cleared[item == CStageTitle::kContinue ? 0 : 1], 1);
     }
   }
 }

@@ -2,6 +2,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "game/screen.h"
 #include "platform/log.h"
 #include "story/stage_event.h"
 #include "story/stage_select.h"
@@ -107,8 +108,17 @@ TEST_F(Title, ResumeSwapsTheRecordsRewritesTheFileAndTakesTheStoredContinues) {
   suspended.EventSeen[8] = 1;
   suspended.ContinuesLeft = 17;
   s.WriteSave(progress, suspended);
+  const std::string before = s.SaveFile();
   EnterReady();
-  Choose(2);
+  s.Tap(KEY_DOWN);
+  s.Tap(KEY_DOWN);
+  s.Tick({KEY_Z});
+  // The suspended game stays in the file while the fade runs: quitting now keeps it.
+  s.Ticks(31);
+  EXPECT_EQ(s.SaveFile(), before);
+  EXPECT_EQ(s.G().CurrentStage, s.G().FirstTitle);
+  s.Tick();  // the fade has run 32 ticks
+  EXPECT_NE(s.SaveFile(), before);
   EXPECT_EQ(s.G().CurrentStage, s.G().FirstSelect + 4);
   EXPECT_EQ(s.G().Continues, 17);
   EXPECT_EQ(s.G().Progress.Cleared[20], 1);
@@ -179,18 +189,24 @@ TEST_F(Title, ADamagedSaveFileOffersOnlyWhatItStillHolds) {
   }
 }
 
-TEST_F(Title, AFailedRewriteOnResumeKeepsTheSuspendedGameAndTheScreen) {
+TEST_F(Title, AFailedRewriteOnResumeIsToldAndBringsBackTheMenu) {
   SSaveData progress = SaveWith(3, {0, 1, 2});
   SSaveData suspended = SaveWith(4, {0, 1, 2, 20});
   suspended.ContinuesLeft = 17;
   s.WriteSave(progress, suspended);
   const std::string before = s.SaveFile();
+  s.h.glyphs.NoFont = false;
   CStageTitle& title = EnterReady();
   {
     // No file of 176 bytes can be written, not even by root; the old one stays readable.
     FileSizeLimit limit(100);
     qm::LogCapture log;
-    Choose(2);
+    s.Tap(KEY_DOWN);
+    s.Tap(KEY_DOWN);
+    s.Tick({KEY_Z});
+    s.Ticks(31);
+    s.MarkGlyphs();
+    s.Tick();  // the 32nd tick of the fade: the rewrite fails
     EXPECT_NE(log.Text().find("could not be taken out of the save file"), std::string::npos)
         << log.Text();
   }
@@ -204,9 +220,20 @@ TEST_F(Title, AFailedRewriteOnResumeKeepsTheSuspendedGameAndTheScreen) {
   EXPECT_EQ(title.TitleMenu->Decided, 0);
   EXPECT_TRUE(title.TitleMenu->Disabled.empty());
   EXPECT_EQ(title.TitleMenu->GetCursor(), CStageTitle::kResume);
+  // The menu comes back out of the black, with the notice over it.
+  EXPECT_EQ(title.Plate->FadeDir, CScreen::kFadeOut);
+  EXPECT_LE(title.Plate->FadeCounter, 1);
+  ASSERT_TRUE(title.Notice.Shown());
+  EXPECT_THAT(s.DrawnTexts(), ElementsAre("最初から始める", "続きから始める", "中断から始める",
+                                          "オプション", "終了", "中断から始められませんでした"));
 
-  // Once the file can be written the player resumes from where the cursor stands.
-  s.Ticks(5);
+  // Key 4 ends the notice and nothing more; then the player resumes from where the
+  // cursor stands, the file now writable.
+  s.Tap(KEY_Z);
+  EXPECT_FALSE(title.Notice.Shown());
+  EXPECT_EQ(title.Leaving, 0);
+  EXPECT_EQ(title.TitleMenu->Decided, 0);
+  s.Ticks(10);
   Choose(0);
   EXPECT_EQ(s.G().CurrentStage, s.G().FirstSelect + 4);
   EXPECT_EQ(s.G().Continues, 17);

@@ -215,19 +215,55 @@ TEST(GameReport, AReportThatCannotBeMadeOrWrittenIsToldOnceOnStandardError) {
   }
 }
 
-TEST(GameReport, ADiskThatFillsDuringTheRunIsToldOnce) {
+// Once the file stops taking lines, the failure is told once and every later line goes
+// to standard error, the one the file did not take whole first.
+TEST(GameReport, ADiskThatFillsDuringTheRunSendsEveryLaterLineToStandardError) {
   HeadlessGame h;
   h.Make();
   const std::string before = ReadFileText(h.ReportPath());
   testing::internal::CaptureStderr();
   {
     FileSizeLimit limit(before.size() + 100);
-    for (int i = 0; i < 20; ++i) qm::LogLine(std::string(40, 'a' + i));
+    for (int i = 0; i < 5; ++i) qm::LogLine(std::string(40, 'a' + i));
   }
+  qm::LogLine("room again, but the log stays where it went");
   h.game.reset();
   const std::string told = testing::internal::GetCapturedStderr();
-  EXPECT_EQ(told, "cannot write the log file " + h.ReportPath() + ": File too large\n");
-  EXPECT_THAT(ReadFileText(h.ReportPath()), HasSubstr(std::string(40, 'a')));
+  std::string want =
+      "cannot write the log file " + h.ReportPath() + ": File too large; the log goes on here\n";
+  for (int i = 2; i < 5; ++i) want += std::string(40, 'a' + i) + "\n";
+  want += "room again, but the log stays where it went\n";
+  EXPECT_THAT(told, HasSubstr(want));
+  EXPECT_EQ(CountOf(told, "log file"), 1) << told;
+  const std::string report = ReadFileText(h.ReportPath());
+  EXPECT_THAT(report, HasSubstr(std::string(40, 'a') + "\n" + std::string(40, 'b') + "\n"));
+  EXPECT_THAT(report, Not(HasSubstr(std::string(40, 'd'))));
+}
+
+// What the start tells before the file exists (here: no data package) is in the file
+// right after the build line; the table reader's echo is not.
+TEST(GameReport, LinesToldBeforeTheFileExistsFollowTheBuildLine) {
+  qm::LogCapture before;
+  HeadlessGame h;
+  h.Write("script/Player.bin", "#0\nPLAYERLINE");
+  h.Write("config.ini", "[Volume]\r\nMusic=123\r\n");
+  h.Make();
+  qm::LogLine("after the start");
+  const std::string report = ReadFileText(h.ReportPath());
+  ASSERT_TRUE(StartsWithBuildStamp(report)) << report;
+  const std::string early = report.substr(report.find('\n') + 1);
+  EXPECT_EQ(early.rfind("locale: ", 0), 0u) << report;
+  const size_t package = early.find("package " + h.dir.path + "data/MainData.bin: cannot open");
+  const size_t setting = early.find("[Volume] Music");
+  const size_t after = early.find("after the start");
+  EXPECT_NE(package, std::string::npos) << report;
+  EXPECT_NE(setting, std::string::npos) << report;
+  EXPECT_LT(package, after);
+  EXPECT_LT(setting, after);
+  EXPECT_THAT(report, Not(HasSubstr("PLAYERLINE")));
+  // They were told where the log stood then, too.
+  EXPECT_THAT(before.Text(), HasSubstr("data/MainData.bin: cannot open"));
+  EXPECT_THAT(before.Text(), HasSubstr("PLAYERLINE"));
 }
 
 TEST(GameScript, PrintFormatsLikePrintfWhateverTheLength) {

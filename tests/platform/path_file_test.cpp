@@ -44,6 +44,13 @@ TEST(GamePath, FallsBackToCaseInsensitiveLookup) {
   EXPECT_EQ(qm::ResolveGamePath(dir, "\\script\\New.bin"), dir + "script/New.bin");
 }
 
+TEST(GamePath, AsciiPathEscapesWhatNotEveryDisplayCanDraw) {
+  EXPECT_EQ(qm::AsciiPath("/home/ren/Quillmere 1.0/font/a_b.TTF"),
+            "/home/ren/Quillmere 1.0/font/a_b.TTF");
+  EXPECT_EQ(qm::AsciiPath("/g/\xE3\x82\xB2/x"), "/g/\\xE3\\x82\\xB2/x");
+  EXPECT_EQ(qm::AsciiPath("a\\b\tc\x7F"), "a\\x5Cb\\x09c\\x7F");
+}
+
 TEST(GamePath, ExecutableFolderEndsInSlash) {
   std::string folder = qm::ExecutableFolder();
   ASSERT_FALSE(folder.empty());

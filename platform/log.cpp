@@ -23,8 +23,14 @@ void LogLine(const std::string& line) {
 }
 
 void LogLineOnce(const std::string& line) {
+  // Bounded, so that endless new bad values cannot grow it: past the bound a line may be
+  // told again, which costs a line, not memory.
+  constexpr size_t kMaxTold = 256;
   static std::set<std::string> told;
-  if (told.insert(line).second) LogLine(line);
+  if (told.count(line)) return;
+  if (told.size() >= kMaxTold) told.clear();
+  told.insert(line);
+  LogLine(line);
 }
 
 std::vector<std::string>* KeepLogLines(std::vector<std::string>* keeper) {

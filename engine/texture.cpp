@@ -1,5 +1,6 @@
 #include "engine/texture.h"
 
+#include "platform/log.h"
 #include "platform/texture_loader.h"
 
 CTexture::CTexture(qm::Device* device) : Device(device) {}
@@ -17,17 +18,27 @@ CTexture::CTexture(qm::Device* device, int width, int height)
 }
 
 CTexture::CTexture(qm::Device* device, const ARCHIVE_ENTRY* entry) : Device(device) {
-  if (entry && entry->data) LoadMemory(entry->data, entry->size);
+  if (entry && entry->data) LoadMemory(entry->data, entry->size, entry->name);
+}
+
+void CTexture::LoadEntry(const ARCHIVE_ENTRY* entry, const char* name, bool packageOpened) {
+  if (entry && entry->data) {
+    LoadMemory(entry->data, entry->size, entry->name);
+  } else if (packageOpened) {
+    // A package that did not open has said so once; a picture it lacks is said here.
+    qm::LogLine(std::string(name ? name : "") +
+                ": not in the data package; the picture stays empty");
+  }
 }
 
 CTexture::CTexture(qm::Device* device, const char* path) : Device(device) { LoadFile(path); }
 
 CTexture::~CTexture() { qm::SafeRelease(Texture); }
 
-void CTexture::LoadMemory(const void* data, size_t size) {
+void CTexture::LoadMemory(const void* data, size_t size, const std::string& name) {
   qm::ImageInfo info;
   if (Device &&
-      qm::CreateTextureFromMemory(Device, data, size, qm::Pool::Managed, &Texture, &info)) {
+      qm::CreateTextureFromMemory(Device, data, size, qm::Pool::Managed, &Texture, &info, name)) {
     TakeSizes(info.width, info.height);
   }
 }

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include "engine/archiver.h"
 #include "platform/gfx.h"
@@ -34,11 +35,15 @@ class CTexture {
   // From a package entry; null (no such entry) makes no texture and reads no file.
   CTexture(qm::Device* device, const ARCHIVE_ENTRY* entry);
   // From the entry of that name when a reader is given, else from the file at that path.
-  // Reader is the package reader; its Find(name) yields the entry or null.
+  // Reader is the package reader; its Find(name) yields the entry or null, and its
+  // LastError() is empty when the package opened. An entry the package lacks is told.
   template <class Reader>
-  CTexture(qm::Device* device, const char* name, Reader* reader)
-      : CTexture(device, reader ? reader->Find(name) : nullptr) {
-    if (!reader) LoadFile(name);
+  CTexture(qm::Device* device, const char* name, Reader* reader) : CTexture(device) {
+    if (reader) {
+      LoadEntry(reader->Find(name), name, reader->LastError().empty());
+    } else {
+      LoadFile(name);
+    }
   }
   CTexture(qm::Device* device, const char* name, std::nullptr_t) : CTexture(device, name) {}
   // From a file.
@@ -79,7 +84,8 @@ class CTexture {
   int ImageHeight = 0;
 
  private:
-  void LoadMemory(const void* data, size_t size);
+  void LoadEntry(const ARCHIVE_ENTRY* entry, const char* name, bool packageOpened);
+  void LoadMemory(const void* data, size_t size, const std::string& name);
   void LoadFile(const char* path);
   void TakeSizes(int imageWidth, int imageHeight);
 };

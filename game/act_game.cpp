@@ -194,8 +194,12 @@ CACTGame::CACTGame(const CGameSetup& setup, const std::string& reportPath)
   // The table reader's echo above went to the old log; the file starts with the build.
   OpenReport(reportPath, std::string(__DATE__) + __TIME__ + "\n");
 
-  if (!qm::AddGameFontFile(qm::ResolveGamePath(ExeDir, kFontPath))) {
-    qm::ShowMessageBox(nullptr, "フォント読込失敗", "", qm::MessageBoxButtons::Ok);
+  const std::string fontPath = qm::ResolveGamePath(ExeDir, kFontPath);
+  if (!qm::AddGameFontFile(fontPath)) {
+    // The file it tried on a line of its own, in characters any desktop can draw: one
+    // without Japanese fonts shows the first line as boxes.
+    qm::ShowMessageBox(nullptr, "フォント読込失敗\n" + qm::AsciiPath(fontPath), "",
+                       qm::MessageBoxButtons::Ok);
   }
 
   reader.reset();

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <string>
 
+#include "platform/log.h"
 #include "platform/path.h"
 #include "platform/profile.h"
 
@@ -17,13 +19,21 @@ int KeySlotOf(std::string_view key) {
   return -1;
 }
 
-// The entry's default stands in for a value that is missing or out of its range.
-int CheckedValue(bool found, int32_t value, std::string_view section, std::string_view key) {
+// The entry's default stands in for a value that is missing or out of its range; a
+// value out of range is told, naming its key (once: stages read the keys at each start).
+int CheckedValue(bool found, int32_t value, const std::string& path, std::string_view section,
+                 std::string_view key) {
   if (!found) return ConfigDefault(section, key);
-  if (qm::ProfileNamesMatch(section, "Volume")) return std::clamp(value, 0, 100);
+  int checked = value;
+  if (qm::ProfileNamesMatch(section, "Volume")) checked = std::clamp(value, 0, 100);
   if (qm::ProfileNamesMatch(section, "Key") && (value < 0 || value >= kJoystickButtonCount))
-    return ConfigDefault(section, key);
-  return value;
+    checked = ConfigDefault(section, key);
+  if (checked != value) {
+    qm::LogLineOnce(path + ": [" + std::string(section) + "] " + std::string(key) + " is " +
+                    std::to_string(value) + ", out of range; " + std::to_string(checked) +
+                    " is used");
+  }
+  return checked;
 }
 
 }  // namespace
@@ -37,7 +47,7 @@ int ConfigDefault(std::string_view section, std::string_view key) {
 int ReadConfigValue(const std::string& path, std::string_view section, std::string_view key) {
   int32_t value = 0;
   const bool found = qm::ReadProfileInt(path, section, key, value);
-  return CheckedValue(found, value, section, key);
+  return CheckedValue(found, value, path, section, key);
 }
 
 CConfig::CConfig(std::string gameFolder) : folder_(std::move(gameFolder)) {}
@@ -60,12 +70,13 @@ bool CConfig::UseSystemFont() const { return GetConfigInt("Font", "Use") != 0; }
 
 std::array<int, kConfigKeyCount> CConfig::ReadKeySlots() const {
   qm::ProfileFile file;
-  const bool loaded = file.Load(ConfigPath());
+  const std::string path = ConfigPath();
+  const bool loaded = file.Load(path);
   std::array<int, kConfigKeyCount> slots;
   for (int k = 0; k < kConfigKeyCount; ++k) {
     int32_t value = 0;
     const bool found = loaded && file.GetStructInt("Key", kConfigKeyNames[k], value);
-    slots[k] = CheckedValue(found, value, "Key", kConfigKeyNames[k]);
+    slots[k] = CheckedValue(found, value, path, "Key", kConfigKeyNames[k]);
   }
   return slots;
 }

@@ -1,5 +1,6 @@
 #include "game/save_data.h"
 
+#include <cerrno>
 #include <cstring>
 #include <vector>
 
@@ -155,15 +156,24 @@ bool CSaveRecords::LoadSaveData() {
   const std::string path = SaveDataPath();
   std::vector<unsigned char> bytes;
   // The file holds its two records and nothing after them is read, however large.
-  if (!qm::ReadWholeFile(path, bytes, kSaveFileSize)) return false;
-  if (bytes.size() < kSaveFileSize) {
-    qm::LogLine(path + " is damaged: " + std::to_string(bytes.size()) + " bytes, not " +
-                std::to_string(kSaveFileSize));
+  if (!qm::ReadWholeFile(path, bytes, kSaveFileSize)) {
+    // No file is no saved game; anything else in its place is worth a word.
+    if (errno != ENOENT) qm::LogLine("cannot read " + path + ": " + std::strerror(errno));
     return false;
   }
+  // A short file fills the records as far as it goes; the rest of each keeps what it
+  // held.
+  unsigned char records[kSaveFileSize];
+  EncodeSaveData(Progress, records);
+  EncodeSaveData(Suspended, records + kSaveDataSize);
+  if (!bytes.empty()) std::memcpy(records, bytes.data(), bytes.size());
+  if (bytes.size() < kSaveFileSize) {
+    qm::LogLine(path + " is short: " + std::to_string(bytes.size()) + " bytes, not " +
+                std::to_string(kSaveFileSize) + "; the records keep what they held past its end");
+  }
   SSaveData progress, suspended;
-  DecodeSaveData(bytes.data(), progress);
-  DecodeSaveData(bytes.data() + kSaveDataSize, suspended);
+  DecodeSaveData(records, progress);
+  DecodeSaveData(records + kSaveDataSize, suspended);
   if (!Plausible(progress, 0)) {
     qm::LogLine(path + " is damaged: chapter or continues out of range");
     return false;

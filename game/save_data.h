@@ -65,9 +65,11 @@ class CSaveRecords {
   // The file is replaced whole or not at all; false when it could not be written.
   bool SaveProgress(int chapter);
   bool WriteSaveData(const SSaveData& first, const SSaveData& second);
-  // False, both records unchanged, when the file is missing, shorter than 176 bytes
-  // or its progress holds a chapter or continues count no game can have. A damaged
-  // suspended record reads as no game suspended (chapter -1), with a log line.
+  // A file shorter than 176 bytes fills the records as far as it goes, the rest of
+  // each keeping what it held. False, both records unchanged, when the file cannot be
+  // read (logged unless it is missing) or its progress then holds a chapter or
+  // continues count no game can have. A damaged suspended record reads as no game
+  // suspended (chapter -1), with a log line.
   bool LoadSaveData();
 
  private:

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstring>
 
 #include "platform/log.h"
@@ -102,40 +103,105 @@ bool WriteAll(int fd, const char* p, size_t left) {
   return true;
 }
 
+constexpr int kMaxLinkHops = 40;
+
+// Where a write to path lands. A symbolic link is the player's: it stays, and the file it
+// names takes the new bytes (also when that file does not exist yet, as an open would).
+bool FollowLinks(const std::string& path, std::string& target) {
+  target = path;
+  for (int hop = 0; hop < kMaxLinkHops; ++hop) {
+    struct stat st;
+    if (lstat(target.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return true;
+    char buf[PATH_MAX];
+    const ssize_t n = readlink(target.c_str(), buf, sizeof buf);
+    if (n < 0) return false;
+    if (static_cast<size_t>(n) == sizeof buf) {
+      errno = ENAMETOOLONG;
+      return false;
+    }
+    const std::string next(buf, static_cast<size_t>(n));
+    target = next[0] == '/' ? next : FolderOf(target) + next;
+  }
+  errno = ELOOP;
+  return false;
+}
+
+// The player's read-only mark is kept for everyone, root included: a clear owner write
+// bit refuses the write even where the permission check would let it through.
+bool Writable(const std::string& path, const struct stat& st) {
+  return (st.st_mode & S_IWUSR) != 0 && faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) == 0;
+}
+
+// The new file is the old one to whoever looks: same owner and group as far as the
+// writer may give them (root can; a player keeps at least a group it belongs to).
+void KeepOwner(int fd, const struct stat& old) {
+  if (old.st_uid == geteuid() && old.st_gid == getegid()) return;
+  if (fchown(fd, old.st_uid, old.st_gid) == 0) return;
+  [[maybe_unused]] const int groupOnly = fchown(fd, static_cast<uid_t>(-1), old.st_gid);
+}
+
 }  // namespace
 
 bool WriteFileAtomic(const std::string& path, const void* data, size_t size) {
-  const std::string folderPath = FolderOf(path);
-  const std::string base = path.substr(folderPath.size());
-  const int folder =
-      open(folderPath.empty() ? "." : folderPath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  auto refuse = [&path](int why) {
+    LogLine("cannot write " + path + ": " + std::strerror(why));
+    return false;
+  };
+  std::string target;
+  if (!FollowLinks(path, target)) return refuse(errno);
+  const std::string folderPath = FolderOf(target);
+  const std::string base = target.substr(folderPath.size());
+  const std::string folderName = folderPath.empty() ? "." : folderPath;
+
+  struct stat old;
+  const bool replacing = stat(target.c_str(), &old) == 0;
+  struct stat folderStat;
+  if ((replacing && S_ISREG(old.st_mode) && !Writable(target, old)) ||
+      (stat(folderName.c_str(), &folderStat) == 0 && S_ISDIR(folderStat.st_mode) &&
+       !Writable(folderName, folderStat))) {
+    LogLine("cannot write " + path + ": it is read-only");
+    return false;
+  }
+
+  const int folder = open(folderName.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   const int folderErrno = errno;
   if (folder >= 0) RemoveStaleTemps(folder, folderPath, base);
 
-  std::string temp = path + kTempMark + std::string(kTempLetters, 'X');
+  std::string temp = target + kTempMark + std::string(kTempLetters, 'X');
   int fd = mkostemp(temp.data(), O_CLOEXEC);
   if (fd < 0) {
-    LogLine("cannot write " + path + ": " + std::strerror(errno));
+    const int why = errno;
     if (folder >= 0) close(folder);
-    return false;
+    return refuse(why);
   }
   // Held until the rename: the temporary is in use, not stale.
   flock(fd, LOCK_EX | LOCK_NB);
   bool ok = WriteAll(fd, static_cast<const char*>(data), size) && fsync(fd) == 0;
-  if (ok) fchmod(fd, 0644);
-  ok = ok && rename(temp.c_str(), path.c_str()) == 0;
+  if (ok) {
+    if (replacing && S_ISREG(old.st_mode)) {
+      KeepOwner(fd, old);
+      fchmod(fd, old.st_mode & 07777);
+    } else {
+      const mode_t mask = umask(022);
+      umask(mask);
+      fchmod(fd, 0666 & ~mask);
+    }
+  }
+  ok = ok && rename(temp.c_str(), target.c_str()) == 0;
   const int savedErrno = errno;
   if (!ok) unlink(temp.c_str());
   close(fd);
   if (!ok) {
-    LogLine("cannot write " + path + ": " + std::strerror(savedErrno));
-  } else if (folder < 0 || fsync(folder) != 0) {
+    if (folder >= 0) close(folder);
+    return refuse(savedErrno);
+  }
+  if (folder < 0 || fsync(folder) != 0) {
     // The new file is in place; only whether its name outlives a power loss is in doubt.
     LogLine("wrote " + path +
             " but cannot sync its folder: " + std::strerror(folder < 0 ? folderErrno : errno));
   }
   if (folder >= 0) close(folder);
-  return ok;
+  return true;
 }
 
 }  // namespace qm

@@ -18,6 +18,13 @@ bool ReadWholeFile(const std::string& path, std::vector<unsigned char>& out,
 // file is removed, the old file is left whole, one line goes to the log and the
 // result is false. Temporaries of path left by a write that never finished (the
 // game was killed) are removed first; nothing else is touched.
+//
+// What the player set up is kept. A symbolic link stays: the file it names is the one
+// replaced. A file or folder the player may not write is refused: its owner's write
+// bit is clear (read-only, for root too, who may write anything) or the writer lacks
+// the write permission. Otherwise the new file takes the old one's permission bits,
+// and its owner and group as far as the writer may give them; a new file gets 0666
+// less the umask, as an ordinary open would make it.
 bool WriteFileAtomic(const std::string& path, const void* data, size_t size);
 inline bool WriteFileAtomic(const std::string& path, const std::string& data) {
   return WriteFileAtomic(path, data.data(), data.size());

@@ -71,7 +71,7 @@ bool LoadIconFile(const std::string& path, Image& out) {
   bool ok = false;
   if (best) {
     if (bestSize >= 8 && std::memcmp(best, "\x89PNG", 4) == 0) {
-      ok = DecodePng(best, bestSize, out);
+      ok = DecodePng(best, bestSize, out, path);
     } else {
       ok = DecodeBitmapEntry(best, bestSize, out);
     }

@@ -1,11 +1,13 @@
 #include "platform/log.h"
 
 #include <iostream>
+#include <set>
 #include <sstream>
 
 namespace qm {
 
 static std::ostream* g_log = nullptr;
+static std::vector<std::string>* g_keeper = nullptr;
 
 std::ostream& Log() { return g_log ? *g_log : std::cout; }
 
@@ -15,7 +17,27 @@ std::ostream* SetLogStream(std::ostream* stream) {
   return previous;
 }
 
-void LogLine(const std::string& line) { Log() << line << std::endl; }
+void LogLine(const std::string& line) {
+  Log() << line << std::endl;
+  if (g_keeper) g_keeper->push_back(line);
+}
+
+void LogLineOnce(const std::string& line) {
+  // Bounded, so that endless new bad values cannot grow it: past the bound a line may be
+  // told again, which costs a line, not memory.
+  constexpr size_t kMaxTold = 256;
+  static std::set<std::string> told;
+  if (told.count(line)) return;
+  if (told.size() >= kMaxTold) told.clear();
+  told.insert(line);
+  LogLine(line);
+}
+
+std::vector<std::string>* KeepLogLines(std::vector<std::string>* keeper) {
+  std::vector<std::string>* previous = g_keeper;
+  g_keeper = keeper;
+  return previous;
+}
 
 struct LogCapture::Impl {
   std::ostringstream text;

@@ -5,6 +5,7 @@
 
 #include <ostream>
 #include <string>
+#include <vector>
 
 namespace qm {
 
@@ -16,6 +17,14 @@ std::ostream* SetLogStream(std::ostream* stream);
 
 // One line, flushed.
 void LogLine(const std::string& line);
+// As LogLine, the first time this exact line is told in the run: for a complaint that
+// every later reading of the same bad value would repeat.
+void LogLineOnce(const std::string& line);
+
+// While a keeper is set, every LogLine is also appended to it (the game start keeps
+// what it tells before its log file exists, to write it there once it does). Returns
+// the keeper it replaced.
+std::vector<std::string>* KeepLogLines(std::vector<std::string>* keeper);
 
 // Sends the log to a string for the life of the object (tests).
 class LogCapture {

@@ -26,6 +26,22 @@ std::string FolderOf(const std::string& path) {
   return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
 }
 
+std::string AsciiPath(const std::string& path) {
+  static const char kHex[] = "0123456789ABCDEF";
+  std::string text;
+  for (char c : path) {
+    const unsigned char u = static_cast<unsigned char>(c);
+    if (u >= 0x20 && u < 0x7F && u != '\\') {
+      text += c;
+    } else {
+      text += "\\x";
+      text += kHex[u >> 4];
+      text += kHex[u & 15];
+    }
+  }
+  return text;
+}
+
 std::string JoinGamePath(const std::string& folder, const std::string& gamePath) {
   std::string joined = folder + "/" + gamePath;
   std::string out;

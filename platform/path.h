@@ -22,4 +22,8 @@ std::string ResolveGamePath(const std::string& folder, const std::string& gamePa
 // The folder part of a path, ending in '/' ("" for a bare name).
 std::string FolderOf(const std::string& path);
 
+// The path as text any display can draw: each byte outside printable ASCII, and the
+// backslash that marks them, written as "\xNN".
+std::string AsciiPath(const std::string& path);
+
 }  // namespace qm

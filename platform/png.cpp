@@ -107,11 +107,17 @@ bool ReadPng(png_structp png, png_infop info, Stage& stage, png_uint_32& width, 
 
 }  // namespace
 
-bool DecodePng(const void* data, size_t size, Image& out) {
+bool DecodePng(const void* data, size_t size, Image& out, const std::string& name) {
   out = Image{};
-  if (!data || size == 0) return false;
+  auto tell = [&name](const std::string& what) {
+    LogLine(name.empty() ? what : name + ": " + what);
+  };
+  if (!data || size == 0) {
+    tell("no picture: no data");
+    return false;
+  }
   if (size < 8 || png_sig_cmp(static_cast<png_const_bytep>(data), 0, 8) != 0) {
-    LogLine("not a PNG picture: no PNG signature");
+    tell("not a PNG picture: no PNG signature");
     return false;
   }
   PngReader reader;
@@ -122,7 +128,7 @@ bool DecodePng(const void* data, size_t size, Image& out) {
   png_infop info = png ? png_create_info_struct(png) : nullptr;
   if (!info) {
     png_destroy_read_struct(&png, nullptr, nullptr);
-    LogLine("not a PNG picture: no memory for the decoder");
+    tell("not a PNG picture: no memory for the decoder");
     return false;
   }
   png_set_read_fn(png, &reader, ReadData);
@@ -131,8 +137,8 @@ bool DecodePng(const void* data, size_t size, Image& out) {
   png_uint_32 height = 0;
   bool ok = ReadPng(png, info, stage, width, height, nullptr, nullptr);
   if (ok && (width > kMaxSide || height > kMaxSide)) {
-    LogLine("PNG picture too large: " + std::to_string(width) + "x" + std::to_string(height) +
-            " (at most " + std::to_string(kMaxSide) + " on a side)");
+    tell("PNG picture too large: " + std::to_string(width) + "x" + std::to_string(height) +
+         " (at most " + std::to_string(kMaxSide) + " on a side)");
     png_destroy_read_struct(&png, &info, nullptr);
     return false;
   }
@@ -147,7 +153,7 @@ bool DecodePng(const void* data, size_t size, Image& out) {
   if (!ok) {
     const std::string why =
         reader.overBudget ? "it asks for more memory than a picture may use" : reader.message;
-    LogLine((stage == Stage::Header ? "not a PNG picture: " : "damaged PNG picture: ") + why);
+    tell((stage == Stage::Header ? "not a PNG picture: " : "damaged PNG picture: ") + why);
     return false;
   }
   out.width = static_cast<int>(width);

@@ -111,6 +111,7 @@ bool DecodeProfileInt(std::string_view text, int32_t& value) {
 
 bool ProfileFile::Load(const std::string& path) {
   lines_.clear();
+  path_ = path;
   struct stat st;
   if (stat(path.c_str(), &st) != 0 && (errno == ENOENT || errno == ENOTDIR)) return true;
   std::vector<unsigned char> bytes;
@@ -184,7 +185,11 @@ void ProfileFile::SetString(std::string_view section, std::string_view key,
 bool ProfileFile::GetStructInt(std::string_view section, std::string_view key,
                                int32_t& value) const {
   std::string text;
-  return GetString(section, key, text) && DecodeProfileInt(text, value);
+  if (!GetString(section, key, text)) return false;
+  if (DecodeProfileInt(text, value)) return true;
+  LogLineOnce(path_ + ": [" + std::string(section) + "] " + std::string(key) + "=" + text +
+              " cannot be read; its default is used");
+  return false;
 }
 
 void ProfileFile::SetStructInt(std::string_view section, std::string_view key, int32_t value) {

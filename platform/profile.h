@@ -38,6 +38,9 @@ class ProfileFile {
   // section at the end of the file.
   void SetString(std::string_view section, std::string_view key, std::string_view value);
 
+  // False when the key is missing or its value cannot be read; a value that is there
+  // but unreadable is told (once), naming the file, section and key, since the caller
+  // then goes on with its default.
   bool GetStructInt(std::string_view section, std::string_view key, int32_t& value) const;
   void SetStructInt(std::string_view section, std::string_view key, int32_t value);
 
@@ -47,6 +50,7 @@ class ProfileFile {
 
  private:
   std::vector<std::string> lines_;
+  std::string path_;  // as loaded, for what is told about it
 };
 
 // One value read from the file at path; false when the file, section or key is

@@ -11,18 +11,18 @@
 namespace qm {
 
 bool CreateTextureFromMemory(Device* device, const void* data, size_t size, Pool pool,
-                             Texture** out, ImageInfo* info) {
+                             Texture** out, ImageInfo* info, const std::string& name) {
   if (out) *out = nullptr;
   if (info) *info = ImageInfo{};
   if (!device || !out) return false;
   Image image;
-  if (!DecodePng(data, size, image)) return false;
+  if (!DecodePng(data, size, image, name)) return false;
   Texture* texture = nullptr;
   if (!device->CreateTextureWithStorage(NextPowerOfTwo(image.width), NextPowerOfTwo(image.height),
                                         image.width, image.height, Format::A8R8G8B8, pool,
                                         &texture)) {
-    LogLine("no texture for a picture of " + std::to_string(image.width) + "x" +
-            std::to_string(image.height));
+    LogLine((name.empty() ? "" : name + ": ") + "no texture for a picture of " +
+            std::to_string(image.width) + "x" + std::to_string(image.height));
     return false;
   }
   LockedRect locked;
@@ -47,7 +47,7 @@ bool CreateTextureFromFile(Device* device, const std::string& path, Pool pool, T
     LogLine("cannot read picture " + path);
     return false;
   }
-  return CreateTextureFromMemory(device, bytes.data(), bytes.size(), pool, out, info);
+  return CreateTextureFromMemory(device, bytes.data(), bytes.size(), pool, out, info, path);
 }
 
 bool FillTexture(Texture* texture, const ColorValue& color) {

@@ -16,9 +16,10 @@ struct ImageInfo {
   Format format = Format::Unknown;
 };
 
-// False, with *out null and one log line, for data that is not a usable picture.
+// False, with *out null and one log line, for data that is not a usable picture; the
+// line begins with name (the package entry) when one is given.
 bool CreateTextureFromMemory(Device* device, const void* data, size_t size, Pool pool,
-                             Texture** out, ImageInfo* info);
+                             Texture** out, ImageInfo* info, const std::string& name = {});
 bool CreateTextureFromFile(Device* device, const std::string& path, Pool pool, Texture** out,
                            ImageInfo* info);
 

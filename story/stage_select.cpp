@@ -30,6 +30,13 @@ std::string StageRowText(int chapter, int stage, bool cleared) {
   return text;
 }
 
+SKeyState WithoutMenuButton(const SKeyState& keys) {
+  SKeyState masked = keys;
+  masked.State[kButtonMenu] = KEYSTATE_UP;
+  masked.Down[kButtonMenu] = 0;
+  return masked;
+}
+
 }  // namespace
 
 CStageSelect::CStageSelect(int chapter) : CStageEvent(chapter) {
@@ -75,6 +82,7 @@ void CStageSelect::Init() {
   SaveConfirm = nullptr;
   EntryConfirm = nullptr;
   BackConfirm = nullptr;
+  Notice.Forget();
 }
 
 void CStageSelect::BuildChapterMenu() {
@@ -137,10 +145,16 @@ bool CStageSelect::Save() {
   SSaveData suspended = game->Progress;
   suspended.ContinuesLeft = game->Continues;
   suspended.Chapter = c;
-  if (!game->WriteSaveData(game->Suspended, suspended)) {
+  // The first record is what "continue" gives: the checkpoint. A game continued from
+  // the file a resume left holds it with chapter -1, which no progress record may have;
+  // that game was continued in the checkpoint's own chapter, this one.
+  SSaveData checkpoint = game->Suspended;
+  if (checkpoint.Chapter < 0) checkpoint.Chapter = c;
+  if (!game->WriteSaveData(checkpoint, suspended)) {
     qm::LogLine("chapter select: the game could not be suspended; it stays in play");
     return false;
   }
+  game->Suspended = checkpoint;
   game->Progress = suspended;
   return true;
 }
@@ -187,8 +201,14 @@ void CStageSelect::GoToNextChapter() {
 bool CStageSelect::Move(const SKeyState& keys) {
   CACTGame* game = g_game;
   const int c = Chapter();
-  const bool anyConfirm = SaveConfirm || EntryConfirm || BackConfirm;
+  const bool anyConfirm = SaveConfirm || EntryConfirm || BackConfirm || Notice.Shown();
   if (ChapterMenu) ChapterMenu->Ready = !(Menu || SubMenu || anyConfirm);
+
+  // The notice of a failed save holds the screen, paused, until it goes.
+  if (Notice.TakesTick(keys)) {
+    if (!Notice.Shown()) Paused = 0;
+    return CStageEvent::Move(WithoutMenuButton(keys));
+  }
 
   if (!Paused) {
     if (Pressed(keys, kButtonDecide) && ChapterMenu) {
@@ -231,10 +251,12 @@ bool CStageSelect::Move(const SKeyState& keys) {
 
   bool yes = false;
   if (Paused && SaveConfirm && !SaveConfirm->Decided && Answered(keys, SaveConfirm, yes, false)) {
+    bool failed = false;
     if (yes) {
       // The write comes first: a failed one must neither sound like a save nor lose
       // the game in play by leaving for the title.
-      if (!Save()) {
+      failed = !Save();
+      if (failed) {
         game->PlaySE(game->SE6);
       } else {
         game->PlaySE(game->SE14);
@@ -246,6 +268,11 @@ bool CStageSelect::Move(const SKeyState& keys) {
       }
     }
     CloseConfirm(SaveConfirm);
+    if (failed) {
+      // Told where the player looks, or a failed save would pass for a good one.
+      Paused = 1;
+      Notice.Show(Suspend ? "中断できませんでした" : "セーブできませんでした");
+    }
   }
 
   if (Paused && EntryConfirm && !EntryConfirm->Decided && Answered(keys, EntryConfirm, yes, true)) {
@@ -270,12 +297,8 @@ bool CStageSelect::Move(const SKeyState& keys) {
 
   // The pause menu stays shut while a question of this screen waits for its answer,
   // so that closing it cannot leave the question on screen unpaused.
-  if (SaveConfirm || EntryConfirm || BackConfirm) {
-    SKeyState masked = keys;
-    masked.State[kButtonMenu] = KEYSTATE_UP;
-    masked.Down[kButtonMenu] = 0;
-    return CStageEvent::Move(masked);
-  }
+  if (SaveConfirm || EntryConfirm || BackConfirm || Notice.Shown())
+    return CStageEvent::Move(WithoutMenuButton(keys));
   return CStageEvent::Move(keys);
 }
 

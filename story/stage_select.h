@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "story/notice.h"
 #include "story/stage_event.h"
 
 class CMenu;
@@ -24,6 +25,8 @@ class CStageSelect : public CStageEvent {
   CMenu* SaveConfirm = nullptr;
   CMenu* EntryConfirm = nullptr;
   CMenu* BackConfirm = nullptr;
+  // Shown when a save or suspend did not reach the disk.
+  CNotice Notice;
   uint8_t Suspend = 0;  // offers "中断する" instead of "セーブ"
 
   // Chapters 4 and 7 allow no saving until they are cleared.

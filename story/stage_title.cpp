@@ -60,6 +60,8 @@ void CStageTitle::Init() {
   Counter = 0;
   Leaving = 0;
   chosen_ = kNewGame;
+  Notice.Forget();
+  held_ = false;
   Name = "タイトル";
   static constexpr int32_t kRowToSlot[6] = {0, 1, 2, 4, 5, 3};
   std::copy(std::begin(kRowToSlot), std::end(kRowToSlot), RowToSlot);
@@ -90,25 +92,23 @@ bool CStageTitle::Move(const SKeyState& keys) {
   }
   ++Counter;
 
-  if (Leaving || Counter < kFirstInputTick) {
-    if (Leaving && Counter >= kFadeFrames) StartChosenGame();
+  if (Leaving) {
+    if (Counter >= kFadeFrames) StartChosenGame();
     return true;
   }
+  if (Notice.TakesTick(keys)) {
+    HoldMenus(true);
+    return true;
+  }
+  if (held_) HoldMenus(false);
+  if (Counter < kFirstInputTick) return true;
 
   if (TitleMenu) TitleMenu->Ready = 1;
 
   if (Pressed(keys, kButtonDecide) && TitleMenu) {
     game->PlaySE(game->SE6);
     const int item = TitleMenu->GetCursor();
-    if (item == kResume && !TakeSuspendedGame()) {
-      // The game to resume stays in the file: the screen stays, its menu as it was.
-      TitleMenu->Release();
-      delete TitleMenu;
-      CreateMenu();
-      if (TitleMenu && std::find(TitleMenu->Disabled.begin(), TitleMenu->Disabled.end(), kResume) ==
-                           TitleMenu->Disabled.end())
-        TitleMenu->SetCursor(kResume);
-    } else if (item == kNewGame || item == kContinue || item == kResume) {
+    if (item == kNewGame || item == kContinue || item == kResume) {
       chosen_ = item;
       Leaving = 1;
       if (Plate) {
@@ -158,7 +158,11 @@ void CStageTitle::StartChosenGame() {
       g_titleTarget = selectOf(game->Progress.Chapter);
       break;
     case kResume:
-      // The records traded places when the game was chosen.
+      // The suspended game leaves the file only now: quitting during the fade keeps it.
+      if (!TakeSuspendedGame()) {
+        ComeBack();
+        return;
+      }
       game->Continues = game->Suspended.ContinuesLeft;
       g_titleTarget = selectOf(game->Progress.Chapter);
       break;
@@ -169,6 +173,47 @@ void CStageTitle::StartChosenGame() {
   game->SetStage(g_titleTarget);
   game->StageRunning = 1;
   game->Start();
+}
+
+void CStageTitle::ComeBack() {
+  Leaving = 0;
+  chosen_ = kNewGame;
+  // The fade-in starts over, as on the first tick of a visit.
+  Counter = 1;
+  if (Plate) {
+    Plate->FadeCounter = 0;
+    Plate->SetFade(kFadeFrames, CScreen::kFadeOut);
+  }
+  // The game to resume is still in the file, so the menu offers it again, under the
+  // cursor.
+  if (TitleMenu) {
+    TitleMenu->Release();
+    delete TitleMenu;
+  }
+  CreateMenu();
+  if (TitleMenu && std::find(TitleMenu->Disabled.begin(), TitleMenu->Disabled.end(), kResume) ==
+                       TitleMenu->Disabled.end())
+    TitleMenu->SetCursor(kResume);
+  ShowNotice("中断から始められませんでした");
+}
+
+void CStageTitle::ShowNotice(const char* message) {
+  Notice.Show(message);
+  HoldMenus(true);
+}
+
+void CStageTitle::HoldMenus(bool hold) {
+  held_ = hold;
+  for (CMenu* menu : {TitleMenu, OptionMenu, KeyMenu}) {
+    if (!menu) continue;
+    if (hold) {
+      menu->Ready = 0;
+      // A key that was decided as the write failed stays open for another try.
+      menu->Decided = 0;
+    } else if (menu->InputDelay == 0) {
+      menu->Ready = 1;
+    }
+  }
 }
 
 bool CStageTitle::TakeSuspendedGame() {

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "game/stage.h"
+#include "story/notice.h"
 
 class CBackGround;
 class CMenu;
@@ -61,6 +62,9 @@ class CStageTitle : public CStage {
   // Music and sound volumes as the options screen shows them: read from "config.ini"
   // when the screen is built, then stepped by the keys.
   int32_t ShownVolume[2] = {};
+  // Shown when the resume's rewrite, a volume or the key assignment did not reach the
+  // disk.
+  CNotice Notice;
 
  private:
   // The chosen game, once the fade-out has run.
@@ -69,6 +73,11 @@ class CStageTitle : public CStage {
   // game. False, with a log line and records and file as they were, when the write
   // fails.
   bool TakeSuspendedGame();
+  // After a failed resume: the title fades in again with its menu and the notice.
+  void ComeBack();
+  void ShowNotice(const char* message);
+  // The menus under a notice take no input; they take it again from the tick after.
+  void HoldMenus(bool hold);
   // False when the tick ends here.
   bool MoveOptions(const SKeyState& keys);
   bool MoveKeyConfig(const SKeyState& keys);
@@ -78,4 +87,5 @@ class CStageTitle : public CStage {
   void CreateButtonColumn();
 
   int chosen_ = kNewGame;  // the item whose game starts when the fade ends
+  bool held_ = false;      // the menus were held for a notice
 };

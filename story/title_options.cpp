@@ -91,6 +91,8 @@ void CStageTitle::StepVolume(const SKeyState& keys, int row) {
     qm::LogLine(std::string("options: config.ini could not be written; the ") +
                 (row == kRowMusic ? "music" : "sound") + " volume " + std::to_string(value) +
                 " is not saved");
+    // The new volume is heard now but gone at the next start: the player must know.
+    ShowNotice("設定を保存できませんでした");
   }
   if (row == kRowMusic) {
     game->SetBGMVolume(value / 100.0f);
@@ -191,7 +193,14 @@ bool CStageTitle::MoveKeyConfig(const SKeyState& keys) {
         CreateButtonColumn();
         break;
       case kKeyRowSave:
-        game->SaveKeyConfig();
+        if (!game->SaveKeyConfig()) {
+          // The screen stays with the assignment, to try again or to leave unsaved.
+          qm::LogLine(
+              "key assignment: config.ini could not be written; the assignment is kept on the "
+              "screen");
+          ShowNotice("設定を保存できませんでした");
+          return false;
+        }
         if (input) input->ResetButtonMap();
         ReleaseKeyScreen();
         CreateOptionMenu();

@@ -237,6 +237,7 @@ TEST_F(Pixels, AMissingOrBrokenPictureGivesATextureThatDrawsNothing) {
   truncated.size /= 2;
   struct NoEntries {
     const ARCHIVE_ENTRY* Find(const char*) { return nullptr; }
+    std::string LastError() const { return ""; }
   } reader;
   std::vector<std::unique_ptr<CTexture>> textures;
   textures.push_back(std::make_unique<CTexture>(d, &broken));

@@ -40,6 +40,12 @@ void WritePackage(HeadlessGame& h, const std::vector<std::pair<std::string, int>
   ASSERT_TRUE(writer.Save(h.dir.path + "data/MainData.bin"));
 }
 
+int CountOf(const std::string& text, const std::string& part) {
+  int n = 0;
+  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+  return n;
+}
+
 TEST(GameObject, StartsInAnEmptyFolderWithEveryResourceInPlace) {
   HeadlessGame h;
   CACTGame& g = h.Make();
@@ -50,9 +56,10 @@ TEST(GameObject, StartsInAnEmptyFolderWithEveryResourceInPlace) {
     ASSERT_NE(texture, nullptr);
     EXPECT_EQ(texture->GetTexture(), nullptr);
   }
-  // Only the font is reported, once, through the message-box handler.
+  // Only the font is reported, once, through the message-box handler, with the file it
+  // tried on a second line.
   ASSERT_EQ(h.boxes.size(), 1u);
-  EXPECT_EQ(h.boxes[0].text, "フォント読込失敗");
+  EXPECT_EQ(h.boxes[0].text, "フォント読込失敗\n" + h.dir.path + "font/PelkR04N_.TTF");
   EXPECT_EQ(h.boxes[0].caption, "");
 
   for (int n = 0; n < 16; ++n) EXPECT_NE(g.SoundEffect(n), nullptr) << n;
@@ -109,6 +116,63 @@ TEST(GameObject, TexturesKeepTheirIndicesWhatEverThePackageLacks) {
   EXPECT_EQ(g.Textures[0]->GetImageWidth(), 4);
   EXPECT_EQ(g.Textures[11]->GetImageWidth(), 8);
   EXPECT_EQ(g.Textures[53]->GetImageWidth(), 16);
+}
+
+// Each picture that comes out empty is named by its package entry, in the log and in
+// report.txt: a damaged one with what is wrong, a missing one as missing. A package
+// that did not open says so once, not once per picture.
+TEST(GameObject, EveryPictureThatComesOutEmptyIsNamed) {
+  HeadlessGame h;
+  WritePackage(h, {{"logo", 8}, {"map", 8}, {"title", 8}});
+  {
+    // Its bytes replaced: "map" no PNG at all, "title" cut in its middle.
+    CArchiveReader reader;
+    reader.SetKey(PackageKeySetting());
+    ASSERT_TRUE(reader.Open(h.dir.path + "data/MainData.bin"));
+    CArchiveWriter writer;
+    writer.SetKey(PackageKeySetting());
+    for (const ARCHIVE_ENTRY& entry : reader.GetEntries()) {
+      std::string bytes(reinterpret_cast<const char*>(entry.data), entry.size);
+      if (entry.name == "map.png") bytes = "GIF89a, not a PNG";
+      if (entry.name == "title.png") bytes.resize(bytes.size() / 2);
+      WriteFileText(h.dir.path + "entry", bytes);
+      ASSERT_TRUE(writer.AddFile(entry.name, h.dir.path + "entry"));
+    }
+    ASSERT_TRUE(writer.Save(h.dir.path + "data/MainData.bin"));
+  }
+  qm::LogCapture log;
+  CACTGame& g = h.Make();
+  EXPECT_NE(g.Textures[11]->GetTexture(), nullptr);
+  const std::string report = ReadFileText(h.ReportPath());
+  for (const std::string& told : {log.Text(), report}) {
+    EXPECT_THAT(told, HasSubstr("map.png: not a PNG picture: no PNG signature\n"));
+    EXPECT_THAT(told, HasSubstr("title.png: not a PNG picture: the data ends early\n"));
+    EXPECT_THAT(told, HasSubstr("player.png: not in the data package"));
+    EXPECT_THAT(told, HasSubstr("Title2.png: not in the data package"));
+    EXPECT_EQ(CountOf(told, ": not in the data package"), 51) << told;
+    EXPECT_THAT(told, Not(HasSubstr("logo.png")));
+  }
+
+  HeadlessGame bare;
+  qm::LogCapture bareLog;
+  bare.Make();
+  EXPECT_EQ(CountOf(bareLog.Text(), "MainData.bin: cannot open"), 1);
+  EXPECT_EQ(CountOf(bareLog.Text(), ".png"), 0) << bareLog.Text();
+}
+
+// A desktop without Japanese fonts draws the first line as boxes; the second, the
+// file, is plain ASCII whatever the folder is called.
+TEST(GameObject, TheFontBoxNamesTheFileInAscii) {
+  HeadlessGame h;
+  const std::string folder = h.dir.path + "\xE3\x82\xB2\xE3\x83\xBC\xE3\x83\xA0 1/";
+  std::filesystem::create_directories(folder);
+  CGameSetup setup = h.Setup();
+  setup.exeDir = folder;
+  h.game = std::make_unique<CACTGame>(setup, h.ReportPath());
+  ASSERT_EQ(h.boxes.size(), 1u);
+  EXPECT_EQ(h.boxes[0].text,
+            "フォント読込失敗\n" + h.dir.path +
+                "\\xE3\\x82\\xB2\\xE3\\x83\\xBC\\xE3\\x83\\xA0 1/font/PelkR04N_.TTF");
 }
 
 TEST(GameObject, ReadsSettingsAndMapsAtStart) {
@@ -179,12 +243,6 @@ TEST(GameReport, StartsWithTheBuildStampAndTakesTheLogUntilTheEnd) {
   EXPECT_THAT(ReadFileText(h.ReportPath()), Not(HasSubstr("after the game")));
 }
 
-int CountOf(const std::string& text, const std::string& part) {
-  int n = 0;
-  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
-  return n;
-}
-
 // The log cannot tell that its own file failed, so standard error does, once.
 TEST(GameReport, AReportThatCannotBeMadeOrWrittenIsToldOnceOnStandardError) {
   struct Case {
@@ -215,19 +273,55 @@ TEST(GameReport, AReportThatCannotBeMadeOrWrittenIsToldOnceOnStandardError) {
   }
 }
 
-TEST(GameReport, ADiskThatFillsDuringTheRunIsToldOnce) {
+// Once the file stops taking lines, the failure is told once and every later line goes
+// to standard error, the one the file did not take whole first.
+TEST(GameReport, ADiskThatFillsDuringTheRunSendsEveryLaterLineToStandardError) {
   HeadlessGame h;
   h.Make();
   const std::string before = ReadFileText(h.ReportPath());
   testing::internal::CaptureStderr();
   {
     FileSizeLimit limit(before.size() + 100);
-    for (int i = 0; i < 20; ++i) qm::LogLine(std::string(40, 'a' + i));
+    for (int i = 0; i < 5; ++i) qm::LogLine(std::string(40, 'a' + i));
   }
+  qm::LogLine("room again, but the log stays where it went");
   h.game.reset();
   const std::string told = testing::internal::GetCapturedStderr();
-  EXPECT_EQ(told, "cannot write the log file " + h.ReportPath() + ": File too large\n");
-  EXPECT_THAT(ReadFileText(h.ReportPath()), HasSubstr(std::string(40, 'a')));
+  std::string want =
+      "cannot write the log file " + h.ReportPath() + ": File too large; the log goes on here\n";
+  for (int i = 2; i < 5; ++i) want += std::string(40, 'a' + i) + "\n";
+  want += "room again, but the log stays where it went\n";
+  EXPECT_THAT(told, HasSubstr(want));
+  EXPECT_EQ(CountOf(told, "log file"), 1) << told;
+  const std::string report = ReadFileText(h.ReportPath());
+  EXPECT_THAT(report, HasSubstr(std::string(40, 'a') + "\n" + std::string(40, 'b') + "\n"));
+  EXPECT_THAT(report, Not(HasSubstr(std::string(40, 'd'))));
+}
+
+// What the start tells before the file exists (here: no data package) is in the file
+// right after the build line; the table reader's echo is not.
+TEST(GameReport, LinesToldBeforeTheFileExistsFollowTheBuildLine) {
+  qm::LogCapture before;
+  HeadlessGame h;
+  h.Write("script/Player.bin", "#0\nPLAYERLINE");
+  h.Write("config.ini", "[Volume]\r\nMusic=123\r\n");
+  h.Make();
+  qm::LogLine("after the start");
+  const std::string report = ReadFileText(h.ReportPath());
+  ASSERT_TRUE(StartsWithBuildStamp(report)) << report;
+  const std::string early = report.substr(report.find('\n') + 1);
+  EXPECT_EQ(early.rfind("locale: ", 0), 0u) << report;
+  const size_t package = early.find("package " + h.dir.path + "data/MainData.bin: cannot open");
+  const size_t setting = early.find("[Volume] Music");
+  const size_t after = early.find("after the start");
+  EXPECT_NE(package, std::string::npos) << report;
+  EXPECT_NE(setting, std::string::npos) << report;
+  EXPECT_LT(package, after);
+  EXPECT_LT(setting, after);
+  EXPECT_THAT(report, Not(HasSubstr("PLAYERLINE")));
+  // They were told where the log stood then, too.
+  EXPECT_THAT(before.Text(), HasSubstr("data/MainData.bin: cannot open"));
+  EXPECT_THAT(before.Text(), HasSubstr("PLAYERLINE"));
 }
 
 TEST(GameScript, PrintFormatsLikePrintfWhateverTheLength) {

@@ -62,6 +62,29 @@ TEST_F(ConfigTest, MissingEntriesReadAsTheirDefaults) {
   EXPECT_EQ(input.configured, kIdentity);
 }
 
+// A value that is there but unusable falls back to its default, and the log names the
+// file and the key, once however often it is read.
+TEST_F(ConfigTest, ADamagedValueIsToldByItsKeyOnce) {
+  const std::string path = dir.path + "config.ini";
+  WriteFileText(path, "[Volume]\r\nMusic=zz\r\nSound=" + qm::EncodeProfileInt(150) +
+                          "\r\n[Key]\r\nMenu=" + qm::EncodeProfileInt(40) +
+                          "\r\nZoomUp=6400000065\r\n[Screen]\r\nFull=1\r\n");
+  qm::LogCapture log;
+  for (int read = 0; read < 3; ++read) {
+    EXPECT_EQ(config.GetConfigInt("Volume", "Music"), 100);
+    EXPECT_EQ(config.GetConfigInt("Volume", "Sound"), 100);
+    EXPECT_EQ(config.GetConfigInt("Screen", "Full"), 0);
+    const std::array<int, kConfigKeyCount> slots = config.ReadKeySlots();
+    EXPECT_EQ(slots[3], 3);  // "Menu"
+    EXPECT_EQ(slots[1], 1);  // "ZoomUp", its checksum wrong
+  }
+  EXPECT_EQ(log.Text(), path + ": [Volume] Music=zz cannot be read; its default is used\n" + path +
+                            ": [Volume] Sound is 150, out of range; 100 is used\n" + path +
+                            ": [Screen] Full=1 cannot be read; its default is used\n" + path +
+                            ": [Key] ZoomUp=6400000065 cannot be read; its default is used\n" +
+                            path + ": [Key] Menu is 40, out of range; 3 is used\n");
+}
+
 TEST_F(ConfigTest, ValuesOutOfRangeOrDamagedFallBack) {
   SetEntry("Volume", "Music", 250);
   SetEntry("Volume", "Sound", -5);

@@ -71,7 +71,7 @@ TEST_F(SaveDataTest, FileHoldsBothRecordsLittleEndian) {
   EXPECT_TRUE(SameRecord(loaded.Suspended, saves.Suspended));
 }
 
-TEST_F(SaveDataTest, ShortOrDamagedFilesLoadNothingButADamagedSuspendedGameOnlyEndsIt) {
+TEST_F(SaveDataTest, DamagedFilesLoadNothingButADamagedSuspendedGameOnlyEndsIt) {
   std::vector<unsigned char> good(176, 0);
   for (int i = 88; i < 92; ++i) good[i] = 0xFF;    // suspended: none
   for (int i = 172; i < 176; ++i) good[i] = 0xFF;  // unlimited continues
@@ -89,8 +89,6 @@ TEST_F(SaveDataTest, ShortOrDamagedFilesLoadNothingButADamagedSuspendedGameOnlyE
   } cases[] = {
       {"whole", 176, 0, 0, true, -1, false},
       {"longer", 200, 0, 8, true, -1, false},
-      {"empty", 0, 0, 0, false, 0, true},
-      {"one byte short", 175, 0, 0, false, 0, true},
       {"progress chapter 9", 176, 0, 9, false, 0, true},
       {"progress chapter -1", 176, 0, -1, false, 0, true},
       {"continues -2", 176, 84, -2, false, 0, true},
@@ -125,6 +123,80 @@ TEST_F(SaveDataTest, ShortOrDamagedFilesLoadNothingButADamagedSuspendedGameOnlyE
 
   std::filesystem::remove(SavePath());
   EXPECT_FALSE(saves.LoadSaveData()) << "no file";
+}
+
+// A short file is read as far as it goes: what lies past its end stays as the records
+// held it, and each record is then checked as a whole one is.
+TEST_F(SaveDataTest, AShortFileFillsTheRecordsAsFarAsItGoes) {
+  SSaveData before[2] = {SampleRecord(), SampleRecord()};
+  before[1].Chapter = 5;
+  before[1].Cleared[40] = 1;
+  before[1].ContinuesLeft = 9;
+  SSaveData file[2] = {SampleRecord(), SampleRecord()};
+  file[0].Chapter = 6;
+  std::memset(file[0].Cleared, 1, sizeof file[0].Cleared);
+  file[1].Chapter = 7;
+  file[1].Route[0] = 1;
+  file[1].ContinuesLeft = 0x01020304;
+
+  const struct {
+    size_t size;
+    int32_t suspendedChapter;  // in the file
+    bool suspendedDamaged;
+  } cases[] = {
+      {0, 7, false},   {2, 7, false},   {88, 7, false},  {100, 7, false},
+      {120, 7, false}, {175, 7, false}, {100, 12, true}, {90, -2, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.size);
+    file[1].Chapter = c.suspendedChapter;
+    unsigned char bytes[kSaveFileSize], expected[kSaveFileSize];
+    EncodeSaveData(file[0], bytes);
+    EncodeSaveData(file[1], bytes + kSaveDataSize);
+    WriteBytes(std::vector<unsigned char>(bytes, bytes + c.size));
+    EncodeSaveData(before[0], expected);
+    EncodeSaveData(before[1], expected + kSaveDataSize);
+    std::memcpy(expected, bytes, c.size);
+    SSaveData want[2];
+    DecodeSaveData(expected, want[0]);
+    DecodeSaveData(expected + kSaveDataSize, want[1]);
+
+    CSaveRecords records(dir.path);
+    records.Progress = before[0];
+    records.Suspended = before[1];
+    qm::LogCapture log;
+    ASSERT_TRUE(records.LoadSaveData());
+    EXPECT_NE(log.Text().find("is short: " + std::to_string(c.size) + " bytes"), std::string::npos)
+        << log.Text();
+    EXPECT_TRUE(SameRecord(records.Progress, want[0]));
+    if (c.suspendedDamaged) {
+      EXPECT_EQ(records.Suspended.Chapter, -1);
+      EXPECT_NE(log.Text().find("suspended game is damaged"), std::string::npos);
+    } else {
+      EXPECT_TRUE(SameRecord(records.Suspended, want[1]));
+    }
+  }
+  // Two bytes 0xFF over the records' chapter 3 make chapter 0xFFFF, which no game has:
+  // the file is refused and the records stay as they were.
+  WriteBytes({0xFF, 0xFF});
+  CSaveRecords records(dir.path);
+  records.Progress = before[0];
+  qm::LogCapture log;
+  EXPECT_FALSE(records.LoadSaveData());
+  EXPECT_TRUE(SameRecord(records.Progress, before[0]));
+  EXPECT_NE(log.Text().find("is damaged"), std::string::npos);
+}
+
+TEST_F(SaveDataTest, ASaveFileThatIsAFolderIsToldAndLoadsNothing) {
+  std::filesystem::create_directories(SavePath());
+  qm::LogCapture log;
+  EXPECT_FALSE(saves.LoadSaveData());
+  EXPECT_NE(log.Text().find("cannot read " + SavePath() + ": Is a directory"), std::string::npos)
+      << log.Text();
+  std::filesystem::remove(SavePath());
+  qm::LogCapture quiet;
+  EXPECT_FALSE(saves.LoadSaveData());
+  EXPECT_EQ(quiet.Text(), "") << "a missing file is no saved game, nothing to tell";
 }
 
 TEST_F(SaveDataTest, AHugeFileIsReadOnlyAsFarAsItsRecords) {

@@ -44,6 +44,13 @@ TEST(GamePath, FallsBackToCaseInsensitiveLookup) {
   EXPECT_EQ(qm::ResolveGamePath(dir, "\\script\\New.bin"), dir + "script/New.bin");
 }
 
+TEST(GamePath, AsciiPathEscapesWhatNotEveryDisplayCanDraw) {
+  EXPECT_EQ(qm::AsciiPath("/home/ren/Quillmere 1.0/font/a_b.TTF"),
+            "/home/ren/Quillmere 1.0/font/a_b.TTF");
+  EXPECT_EQ(qm::AsciiPath("/g/\xE3\x82\xB2/x"), "/g/\\xE3\\x82\\xB2/x");
+  EXPECT_EQ(qm::AsciiPath("a\\b\tc\x7F"), "a\\x5Cb\\x09c\\x7F");
+}
+
 TEST(GamePath, ExecutableFolderEndsInSlash) {
   std::string folder = qm::ExecutableFolder();
   ASSERT_FALSE(folder.empty());
@@ -152,6 +159,84 @@ TEST(AtomicWrite, RemovesOnlyItsOwnStaleTemporaries) {
   EXPECT_TRUE(qm::WriteFileAtomic("save.dat", std::string("here")));
   EXPECT_EQ(Names(dir + "sub"), std::set<std::string>{"save.dat"});
   ASSERT_EQ(chdir(here.c_str()), 0);
+  std::filesystem::remove_all(dir);
+}
+
+mode_t ModeOf(const std::string& path) {
+  struct stat st;
+  return stat(path.c_str(), &st) == 0 ? st.st_mode & 07777 : 0;
+}
+
+// What the player set up stays as it was: read-only marks (for root as well), the
+// permission bits, and symbolic links.
+TEST(AtomicWrite, KeepsTheModesAndLinksThePlayerSetUp) {
+  struct Case {
+    const char* name;
+    mode_t mode;        // of the old file, "config.ini" in the folder
+    mode_t folderMode;  // of the folder
+    const char* link;   // written through this link to "config.ini" when not empty
+    bool written;
+  } cases[] = {
+      {"ordinary", 0644, 0755, "", true},
+      {"private", 0600, 0700, "", true},
+      {"group", 0640, 0755, "", true},
+      {"read-only", 0444, 0755, "", false},
+      {"read-only for the owner only", 0044, 0755, "", false},
+      {"in a read-only folder", 0644, 0555, "", false},
+      {"through a link", 0600, 0755, "settings.ini", true},
+      {"through a link to a read-only file", 0444, 0755, "settings.ini", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string dir = MakeTempDir();
+    const std::string file = dir + "config.ini";
+    WriteFileText(file, "old");
+    ASSERT_EQ(chmod(file.c_str(), c.mode), 0);
+    const std::string path = *c.link ? dir + c.link : file;
+    if (*c.link) {
+      ASSERT_EQ(symlink("config.ini", path.c_str()), 0);
+    }
+    ASSERT_EQ(chmod(dir.c_str(), c.folderMode), 0);
+    {
+      qm::LogCapture log;
+      EXPECT_EQ(qm::WriteFileAtomic(path, std::string("new")), c.written);
+      const bool told =
+          log.Text().find("cannot write " + path + ": it is read-only") != std::string::npos;
+      EXPECT_EQ(told, !c.written) << log.Text();
+    }
+    chmod(dir.c_str(), 0755);
+    EXPECT_EQ(ReadFileText(file), c.written ? "new" : "old");
+    EXPECT_EQ(ModeOf(file), c.mode);
+    struct stat st;
+    ASSERT_EQ(lstat(path.c_str(), &st), 0);
+    EXPECT_EQ(S_ISLNK(st.st_mode), *c.link != 0);
+    EXPECT_EQ(Names(dir).size(), *c.link ? 2u : 1u);
+    std::filesystem::remove_all(dir);
+  }
+}
+
+TEST(AtomicWrite, FollowsLinksToTheFileTheyNameAndMakesNewFilesAsAnOpenWould) {
+  const std::string dir = MakeTempDir();
+  mkdir((dir + "real").c_str(), 0755);
+  // A chain of links, relative and absolute; the last names a file not there yet.
+  ASSERT_EQ(symlink("real/second", (dir + "first").c_str()), 0);
+  ASSERT_EQ(symlink((dir + "real/save.dat").c_str(), (dir + "real/second").c_str()), 0);
+  const mode_t mask = umask(027);
+  EXPECT_TRUE(qm::WriteFileAtomic(dir + "first", std::string("made")));
+  umask(mask);
+  EXPECT_EQ(ReadFileText(dir + "real/save.dat"), "made");
+  EXPECT_EQ(ModeOf(dir + "real/save.dat"), 0640u);
+  EXPECT_TRUE(std::filesystem::is_symlink(dir + "first"));
+  EXPECT_TRUE(std::filesystem::is_symlink(dir + "real/second"));
+  EXPECT_EQ(Names(dir + "real"), (std::set<std::string>{"second", "save.dat"}));
+
+  // A loop of links is a failed write that touches nothing.
+  ASSERT_EQ(symlink("loop-b", (dir + "loop-a").c_str()), 0);
+  ASSERT_EQ(symlink("loop-a", (dir + "loop-b").c_str()), 0);
+  qm::LogCapture log;
+  EXPECT_FALSE(qm::WriteFileAtomic(dir + "loop-a", std::string("x")));
+  EXPECT_NE(log.Text().find("cannot write " + dir + "loop-a"), std::string::npos) << log.Text();
+  EXPECT_EQ(Names(dir), (std::set<std::string>{"first", "real", "loop-a", "loop-b"}));
   std::filesystem::remove_all(dir);
 }
 

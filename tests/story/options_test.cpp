@@ -2,6 +2,8 @@
 // key-assignment screen (the "Key" entries, written only on request).
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <memory>
@@ -116,8 +118,9 @@ TEST(Options, MusicVolumeStepsByTenWithinZeroToHundredWrittenAtEveryStep) {
   }
 }
 
-TEST(Options, AFailedWriteKeepsTheVolumeThePlayerChose) {
+TEST(Options, AFailedWriteIsToldAndKeepsTheVolumeThePlayerChose) {
   StoryGame s;
+  s.h.glyphs.NoFont = false;
   s.h.Write("config.ini", VolumeFile(70, 70));
   CStageTitle& title = OpenOptions(s);
   // "config.ini" can no longer be replaced, not even by root: its name is a folder.
@@ -126,8 +129,15 @@ TEST(Options, AFailedWriteKeepsTheVolumeThePlayerChose) {
   qm::LogCapture log;
   std::vector<int> shown;
   for (int step = 0; step < 3; ++step) {
+    s.MarkGlyphs();
     s.Tick({KEY_LEFT});
+    ASSERT_TRUE(title.Notice.Shown());
+    EXPECT_EQ(s.DrawnTexts(), (std::vector<std::string>{std::to_string(60 - 10 * step) + "%",
+                                                        "設定を保存できませんでした"}));
+    // The button that ends the notice is spent on it: no further step.
     s.Ticks(2);
+    s.Tap(KEY_LEFT);
+    EXPECT_FALSE(title.Notice.Shown());
     shown.push_back(title.ShownVolume[0]);
     ASSERT_NE(title.MusicText, nullptr);
     EXPECT_EQ(title.MusicText->GlyphCount(), 3);
@@ -135,6 +145,43 @@ TEST(Options, AFailedWriteKeepsTheVolumeThePlayerChose) {
   EXPECT_EQ(shown, (std::vector<int>{60, 50, 40}));
   EXPECT_NE(log.Text().find("the music volume 40 is not saved"), std::string::npos) << log.Text();
   EXPECT_TRUE(std::filesystem::is_directory(s.h.dir.path + "config.ini"));
+  // The options menu still answers: down to the sound row and a step there.
+  s.Tap(KEY_DOWN);
+  EXPECT_EQ(title.OptionMenu->GetCursor(), 1);
+}
+
+// A config.ini the player made read-only stays as it is, and the player is told; one
+// kept private or reached through a link is written and stays so.
+TEST(Options, TheVolumeWriteKeepsWhatThePlayerSetUp) {
+  const struct {
+    const char* what;
+    mode_t mode;
+    bool link;
+    bool written;
+  } cases[] = {
+      {"read-only", 0444, false, false},
+      {"private", 0600, false, true},
+      {"a link", 0640, true, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    StoryGame s;
+    const std::string file = s.h.dir.path + (c.link ? "settings/mine.ini" : "config.ini");
+    s.h.Write(c.link ? "settings/mine.ini" : "config.ini", VolumeFile(70, 70));
+    if (c.link) {
+      ASSERT_EQ(symlink("settings/mine.ini", (s.h.dir.path + "config.ini").c_str()), 0);
+    }
+    ASSERT_EQ(chmod(file.c_str(), c.mode), 0);
+    CStageTitle& title = OpenOptions(s);
+    s.Tick({KEY_LEFT});
+    EXPECT_EQ(title.Notice.Shown(), !c.written);
+    EXPECT_EQ(title.ShownVolume[0], 60);
+    EXPECT_EQ(ReadFileText(file), VolumeFile(c.written ? 60 : 70, 70));
+    struct stat st;
+    ASSERT_EQ(stat(file.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, c.mode);
+    EXPECT_EQ(std::filesystem::is_symlink(s.h.dir.path + "config.ini"), c.link);
+  }
 }
 
 TEST(Options, SoundVolumeStepPlaysTheSampleAtTheNewVolume) {
@@ -240,6 +287,48 @@ TEST(KeyAssignment, LeavingWithoutSavingKeepsConfigIni) {
   // The next stage puts the assignment saved before in force.
   s.Enter(s.G().FirstSelect);
   EXPECT_EQ(s.G().GetInput()->GetActiveButton(0), 3);
+}
+
+// A save that does not reach the disk leaves the screen open with the player's
+// assignment, to try again; leaving without saving is still the player's choice.
+TEST(KeyAssignment, AFailedSaveIsToldAndKeepsTheScreenAndTheAssignment) {
+  StoryGame s;
+  s.h.glyphs.NoFont = false;
+  s.h.Write("config.ini", "[Key]\r\nDestruction=" + qm::EncodeProfileInt(3) + "\r\n");
+  const std::string path = s.h.dir.path + "config.ini";
+  ASSERT_EQ(chmod(path.c_str(), 0444), 0);
+  const std::string before = s.ConfigFile();
+  CStageTitle& title = OpenKeys(s);
+  CInput& input = *s.G().GetInput();
+  s.Tick({KEY_Q});  // row 0 on joystick button 8
+  s.Ticks(2);
+  Down(s, 7);
+  s.MarkGlyphs();
+  qm::LogCapture log;
+  s.Tick({KEY_Z});  // "保存して終了"
+  EXPECT_NE(log.Text().find("cannot write " + path + ": it is read-only"), std::string::npos)
+      << log.Text();
+  EXPECT_EQ(s.ConfigFile(), before);
+  ASSERT_NE(title.KeyMenu, nullptr);
+  ASSERT_NE(title.ButtonColumn, nullptr);
+  EXPECT_EQ(title.OptionMenu, nullptr);
+  ASSERT_TRUE(title.Notice.Shown());
+  EXPECT_EQ(s.DrawnTexts(), std::vector<std::string>{"設定を保存できませんでした"});
+  EXPECT_EQ(input.GetKeySlot(0), 8);
+  EXPECT_EQ(ShownGlyphs(title, 0), 7);
+
+  // The notice goes by itself; no button was assigned meanwhile, and the menu, its
+  // cursor still on "保存して終了", answers again.
+  s.Ticks(CNotice::kTicks);
+  EXPECT_FALSE(title.Notice.Shown());
+  EXPECT_EQ(title.KeyMenu->Decided, 0);
+  EXPECT_EQ(title.KeyMenu->GetCursor(), CStageTitle::kKeyRowSave);
+  EXPECT_EQ(input.GetKeySlot(0), 8);
+  ASSERT_EQ(chmod(path.c_str(), 0644), 0);
+  s.Tick({KEY_Z});
+  EXPECT_EQ(title.KeyMenu, nullptr);
+  EXPECT_NE(title.OptionMenu, nullptr);
+  EXPECT_EQ(Config(s, "Key", "Destruction"), 8);
 }
 
 TEST(KeyAssignment, DefaultsRestoreTheIdentityInTheSamePlace) {

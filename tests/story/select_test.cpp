@@ -216,9 +216,10 @@ TEST_F(Select, GoingBackFromAnUnclearedChapterFourOrSevenClearsItsMarksOnYesOnly
   }
 }
 
-TEST_F(Select, AFailedSaveOrSuspendSoundsNoSuccessAndKeepsTheGameOnTheScreen) {
+TEST_F(Select, AFailedSaveOrSuspendIsToldAndKeepsTheGameOnTheScreen) {
   // The save file's name is a folder: no write can replace it, not even as root.
   const std::string savePath = s.h.dir.path + "data/SaveData.dat";
+  s.h.glyphs.NoFont = false;
   for (int chapter : {2, 4}) {
     SCOPED_TRACE(chapter);
     std::filesystem::create_directories(savePath);
@@ -231,6 +232,7 @@ TEST_F(Select, AFailedSaveOrSuspendSoundsNoSuccessAndKeepsTheGameOnTheScreen) {
     Choose(select, 5);
     s.ClearSounds();
     qm::LogCapture log;
+    s.MarkGlyphs();
     Answer(true);
     EXPECT_EQ(s.Plays(14), 0);
     EXPECT_EQ(s.Plays(6), 1);
@@ -238,13 +240,39 @@ TEST_F(Select, AFailedSaveOrSuspendSoundsNoSuccessAndKeepsTheGameOnTheScreen) {
               std::string::npos)
         << log.Text();
     EXPECT_EQ(select.SaveConfirm, nullptr);
-    EXPECT_EQ(select.Paused, 0);
+    // In the question's place, the notice.
+    ASSERT_TRUE(select.Notice.Shown());
+    EXPECT_EQ(s.DrawnTexts(), std::vector<std::string>{chapter == 4 ? "中断できませんでした"
+                                                                    : "セーブできませんでした"});
+    ASSERT_NE(select.Notice.Menu->Message, nullptr);
+    EXPECT_EQ(select.Notice.Menu->Message->Glyphs[0]->Pos.y, 128.0f);
+    EXPECT_NE(select.Notice.Menu->Dim, nullptr);
+    EXPECT_EQ(select.Paused, 1);
     EXPECT_TRUE(std::filesystem::is_directory(savePath));
-    s.Ticks(2);
+    // The button that ends it is spent on it: the cursor stays on the save row.
+    s.Ticks(30);
+    EXPECT_TRUE(select.Notice.Shown());
+    EXPECT_EQ(select.ChapterMenu->Ready, 0);
+    s.Tap(KEY_DOWN);
+    EXPECT_FALSE(select.Notice.Shown());
+    EXPECT_EQ(select.Paused, 0);
+    EXPECT_EQ(select.ChapterMenu->GetCursor(), 5);
     EXPECT_EQ(s.G().CurrentStage, s.G().FirstSelect + chapter);
     EXPECT_EQ(s.G().Continues, 12);
     EXPECT_EQ(s.G().Progress.ContinuesLeft, progress.ContinuesLeft);
     EXPECT_EQ(s.G().Suspended.Chapter, suspended.Chapter);
+    EXPECT_EQ(select.ChapterMenu->Ready, 1);
+
+    // Again: unanswered, the notice goes by itself after about two seconds.
+    s.Tick({KEY_Z});
+    s.Ticks(2);
+    Answer(true);
+    ASSERT_TRUE(select.Notice.Shown());
+    s.Ticks(CNotice::kTicks - 1);
+    EXPECT_TRUE(select.Notice.Shown());
+    s.Tick();
+    EXPECT_FALSE(select.Notice.Shown());
+    EXPECT_EQ(select.Paused, 0);
 
     // The player tries again once the file can be written.
     std::filesystem::remove(savePath);
@@ -254,11 +282,72 @@ TEST_F(Select, AFailedSaveOrSuspendSoundsNoSuccessAndKeepsTheGameOnTheScreen) {
     s.ClearSounds();
     Answer(true);
     EXPECT_EQ(s.Plays(14), 1);
+    EXPECT_FALSE(select.Notice.Shown());
     EXPECT_EQ(FileRecord(chapter == 4 ? 1 : 0).Chapter, chapter);
     s.Ticks(2);
     EXPECT_EQ(s.G().CurrentStage, chapter == 4 ? s.G().FirstTitle : s.G().FirstSelect + chapter);
     std::filesystem::remove(savePath);
   }
+}
+
+// Whatever the game writes, it reads back as written: a save, a suspend, the resume's
+// rewrite, and a suspend of a game continued from the file that rewrite left, whose
+// checkpoint came back with chapter -1.
+TEST_F(Select, EveryRecordTheGameWritesLoadsBack) {
+  auto loadsBack = [this](const char* what) {
+    SCOPED_TRACE(what);
+    const std::string file = s.SaveFile();
+    ASSERT_EQ(file.size(), kSaveFileSize);
+    CSaveRecords records(s.h.dir.path);
+    qm::LogCapture log;
+    ASSERT_TRUE(records.LoadSaveData()) << log.Text();
+    EXPECT_EQ(log.Text(), "");
+    unsigned char back[kSaveFileSize];
+    EncodeSaveData(records.Progress, back);
+    EncodeSaveData(records.Suspended, back + kSaveDataSize);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(back), kSaveFileSize), file);
+  };
+  auto title = [this](int item) {
+    s.Enter(s.G().FirstTitle);
+    s.Ticks(9);
+    for (int i = 0; i < item; ++i) s.Tap(KEY_DOWN);
+    s.Tick({KEY_Z});
+    s.Ticks(32);
+  };
+
+  Choose(Enter(0), 5);
+  Answer(true);
+  loadsBack("a save before any file was read");
+
+  ClearChapters(s.G().Progress, 0, 3);
+  s.G().Progress.EventSeen[8] = 1;
+  // The last clear was in chapter 4, before the player went back from it.
+  s.G().Progress.Chapter = 4;
+  Choose(Enter(3), 7);
+  Answer(true);
+  UntilStageChanges();
+  ASSERT_EQ(s.G().CurrentStage, s.G().FirstSelect + 4);
+  ASSERT_EQ(s.G().Suspended.Chapter, 4);
+  Choose(*s.Current<CStageSelect>(), 5);
+  Answer(true);
+  ASSERT_EQ(s.G().CurrentStage, s.G().FirstTitle);
+  loadsBack("a suspend");
+
+  title(CStageTitle::kResume);
+  ASSERT_EQ(s.G().CurrentStage, s.G().FirstSelect + 4);
+  loadsBack("the resume's rewrite");
+
+  title(CStageTitle::kContinue);
+  ASSERT_EQ(s.G().CurrentStage, s.G().FirstSelect + 4);
+  ASSERT_EQ(s.G().Suspended.Chapter, -1);
+  Choose(*s.Current<CStageSelect>(), 5);
+  Answer(true);
+  ASSERT_EQ(s.G().CurrentStage, s.G().FirstTitle);
+  loadsBack("a suspend of a continued game");
+  EXPECT_EQ(FileRecord(0).Chapter, 4);
+  CStageTitle& menu = *s.Current<CStageTitle>();
+  s.Tick();
+  EXPECT_TRUE(menu.TitleMenu->Disabled.empty());
 }
 
 TEST_F(Select, OnceChapterFourIsClearedItSavesAndGoesBackWithoutAsking) {

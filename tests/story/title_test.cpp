@@ -2,6 +2,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "game/screen.h"
 #include "platform/log.h"
 #include "story/stage_event.h"
 #include "story/stage_select.h"
@@ -107,8 +108,17 @@ TEST_F(Title, ResumeSwapsTheRecordsRewritesTheFileAndTakesTheStoredContinues) {
   suspended.EventSeen[8] = 1;
   suspended.ContinuesLeft = 17;
   s.WriteSave(progress, suspended);
+  const std::string before = s.SaveFile();
   EnterReady();
-  Choose(2);
+  s.Tap(KEY_DOWN);
+  s.Tap(KEY_DOWN);
+  s.Tick({KEY_Z});
+  // The suspended game stays in the file while the fade runs: quitting now keeps it.
+  s.Ticks(31);
+  EXPECT_EQ(s.SaveFile(), before);
+  EXPECT_EQ(s.G().CurrentStage, s.G().FirstTitle);
+  s.Tick();  // the fade has run 32 ticks
+  EXPECT_NE(s.SaveFile(), before);
   EXPECT_EQ(s.G().CurrentStage, s.G().FirstSelect + 4);
   EXPECT_EQ(s.G().Continues, 17);
   EXPECT_EQ(s.G().Progress.Cleared[20], 1);
@@ -141,7 +151,11 @@ TEST_F(Title, ADamagedSaveFileOffersOnlyWhatItStillHolds) {
     const char* logged;
   } cases[] = {
       {"whole", 3, 4, kSaveFileSize, {}, ""},
-      {"short", 3, 4, 100, {1, 2}, "damaged"},
+      // A short file fills the records as far as it goes; the rest stays as it was
+      // (no game suspended before the first reading).
+      {"short of the suspended game", 3, 4, 60, {2}, "is short: 60 bytes"},
+      {"short: 100 bytes", 3, 4, 100, {}, "is short: 100 bytes"},
+      {"short: 120 bytes", 3, 4, 120, {}, "is short: 120 bytes"},
       {"progress out of range", 12, 4, kSaveFileSize, {1, 2}, "damaged"},
       {"suspended out of range", 3, 12, kSaveFileSize, {2}, "suspended game is damaged"},
       {"suspended below -1", 3, -7, kSaveFileSize, {2}, "suspended game is damaged"},
@@ -158,29 +172,41 @@ TEST_F(Title, ADamagedSaveFileOffersOnlyWhatItStillHolds) {
     game.Enter(game.G().FirstTitle);
     EXPECT_EQ(game.Current<CStageTitle>()->TitleMenu->Disabled, c.disabled);
     EXPECT_NE(log.Text().find(c.logged), std::string::npos) << log.Text();
-    if (c.disabled.size() == 1) {
-      // Continue still leads to the saved chapter.
+    if (c.disabled.size() == 2) continue;
+    // Continue still leads to the saved chapter, resume to the suspended one.
+    for (int item : {CStageTitle::kContinue, CStageTitle::kResume}) {
+      if (item == CStageTitle::kResume && !c.disabled.empty()) break;
+      game.Enter(game.G().FirstTitle);
       game.Ticks(9);
-      game.Tap(KEY_DOWN);
+      for (int down = 0; down < item; ++down) game.Tap(KEY_DOWN);
       game.Tick({KEY_Z});
       game.Ticks(32);
-      EXPECT_EQ(game.G().CurrentStage, game.G().FirstSelect + c.progressChapter);
+      EXPECT_EQ(game.G().CurrentStage,
+                game.G().FirstSelect +
+                    (item == CStageTitle::kContinue ? c.progressChapter : c.suspendedChapter));
+      EXPECT_EQ(game.G().Progress.Cleared[item == CStageTitle::kContinue ? 0 : 1], 1);
     }
   }
 }
 
-TEST_F(Title, AFailedRewriteOnResumeKeepsTheSuspendedGameAndTheScreen) {
+TEST_F(Title, AFailedRewriteOnResumeIsToldAndBringsBackTheMenu) {
   SSaveData progress = SaveWith(3, {0, 1, 2});
   SSaveData suspended = SaveWith(4, {0, 1, 2, 20});
   suspended.ContinuesLeft = 17;
   s.WriteSave(progress, suspended);
   const std::string before = s.SaveFile();
+  s.h.glyphs.NoFont = false;
   CStageTitle& title = EnterReady();
   {
     // No file of 176 bytes can be written, not even by root; the old one stays readable.
     FileSizeLimit limit(100);
     qm::LogCapture log;
-    Choose(2);
+    s.Tap(KEY_DOWN);
+    s.Tap(KEY_DOWN);
+    s.Tick({KEY_Z});
+    s.Ticks(31);
+    s.MarkGlyphs();
+    s.Tick();  // the 32nd tick of the fade: the rewrite fails
     EXPECT_NE(log.Text().find("could not be taken out of the save file"), std::string::npos)
         << log.Text();
   }
@@ -194,9 +220,20 @@ TEST_F(Title, AFailedRewriteOnResumeKeepsTheSuspendedGameAndTheScreen) {
   EXPECT_EQ(title.TitleMenu->Decided, 0);
   EXPECT_TRUE(title.TitleMenu->Disabled.empty());
   EXPECT_EQ(title.TitleMenu->GetCursor(), CStageTitle::kResume);
+  // The menu comes back out of the black, with the notice over it.
+  EXPECT_EQ(title.Plate->FadeDir, CScreen::kFadeOut);
+  EXPECT_LE(title.Plate->FadeCounter, 1);
+  ASSERT_TRUE(title.Notice.Shown());
+  EXPECT_THAT(s.DrawnTexts(), ElementsAre("最初から始める", "続きから始める", "中断から始める",
+                                          "オプション", "終了", "中断から始められませんでした"));
 
-  // Once the file can be written the player resumes from where the cursor stands.
-  s.Ticks(5);
+  // Key 4 ends the notice and nothing more; then the player resumes from where the
+  // cursor stands, the file now writable.
+  s.Tap(KEY_Z);
+  EXPECT_FALSE(title.Notice.Shown());
+  EXPECT_EQ(title.Leaving, 0);
+  EXPECT_EQ(title.TitleMenu->Decided, 0);
+  s.Ticks(10);
   Choose(0);
   EXPECT_EQ(s.G().CurrentStage, s.G().FirstSelect + 4);
   EXPECT_EQ(s.G().Continues, 17);

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdint>
 #include <map>
+#include <set>
 #include <tuple>
 
 #include "platform/cp932.h"
@@ -67,7 +68,7 @@ struct CellMetrics {
   FT_Long Descent;
 };
 
-CellMetrics FaceCellMetrics(FT_Face face) {
+CellMetrics FontCellMetrics(FT_Face face) {
   // The cell of the Windows text metrics: OS/2's win ascent and descent (not the typo
   // values FreeType prefers, which leave descenders outside), then hhea's, then
   // whatever FreeType made of the face.
@@ -78,6 +79,26 @@ CellMetrics FaceCellMetrics(FT_Face face) {
   if (hhea && hhea->Ascender - hhea->Descender > 0) return {hhea->Ascender, -hhea->Descender};
   if (face->ascender - face->descender > 0) return {face->ascender, -face->descender};
   return {face->units_per_EM, 0};
+}
+
+// The em is sized so that the cell fills the text height; a cell smaller than the em
+// would ask FreeType for glyphs many times the text's size (a cell of one unit: a
+// thousand times), which costs seconds and gigabytes per glyph. No font of ours has
+// one: such a cell is taken as the em's height, its ascent keeping its share.
+CellMetrics FaceCellMetrics(FT_Face face) {
+  CellMetrics cell = FontCellMetrics(face);
+  const FT_Long span = cell.Ascent + cell.Descent;
+  const FT_Long em = std::max<FT_Long>(face->units_per_EM, 1);
+  if (span >= em) return cell;
+  static std::set<FT_Face> told;
+  if (told.insert(face).second) {
+    LogLine("text: the font " + std::string(face->family_name ? face->family_name : "?") +
+            " has a cell of " + std::to_string(span) + " units (ascent " +
+            std::to_string(cell.Ascent) + ", descent " + std::to_string(cell.Descent) +
+            ") in an em of " + std::to_string(em) + "; its glyphs are sized by the em");
+  }
+  const FT_Long ascent = span > 0 ? cell.Ascent * em / span : em;
+  return {ascent, em - ascent};
 }
 
 class FreeTypeFont : public Font {

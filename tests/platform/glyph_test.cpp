@@ -145,4 +145,57 @@ TEST(FreeTypeGlyphs, TheGameFace) {
   EXPECT_TRUE(qm::CreateFont({qm::FontFace::Game, 16, 500}));
 }
 
+// A copy of the gothic face whose OS/2 cell is one unit high: four bytes changed.
+std::string FontWithOneUnitCell() {
+  std::ifstream in(qm::FontFilePath(qm::FontFace::Gothic), std::ios::binary);
+  std::string font((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  auto word = [&font](size_t at) {
+    return static_cast<uint32_t>(static_cast<unsigned char>(font.at(at))) << 24 |
+           static_cast<uint32_t>(static_cast<unsigned char>(font.at(at + 1))) << 16 |
+           static_cast<uint32_t>(static_cast<unsigned char>(font.at(at + 2))) << 8 |
+           static_cast<unsigned char>(font.at(at + 3));
+  };
+  const uint32_t tables = word(4) >> 16;
+  for (uint32_t t = 0; t < tables; ++t) {
+    const size_t record = 12 + 16 * t;
+    if (font.compare(record, 4, "OS/2") != 0) continue;
+    const size_t os2 = word(record + 8);
+    const char cell[4] = {0, 1, 0, 0};  // usWinAscent 1, usWinDescent 0
+    font.replace(os2 + 74, 4, cell, 4);
+    char name[] = "/tmp/qm-font-XXXXXX";
+    const int fd = mkstemp(name);
+    if (fd < 0) return "";
+    const bool written = write(fd, font.data(), font.size()) == static_cast<ssize_t>(font.size());
+    close(fd);
+    return written ? name : "";
+  }
+  return "";
+}
+
+TEST(FreeTypeGlyphs, ACellSmallerThanTheEmSizesByTheEm) {
+  REQUIRE_FONT(qm::FontFace::Gothic);
+  const std::string path = FontWithOneUnitCell();
+  ASSERT_FALSE(path.empty());
+  qm::LogCapture log;
+  ASSERT_TRUE(qm::AddGameFontFile(path));
+  for (int height : {16, 24}) {
+    std::unique_ptr<qm::Font> font = qm::CreateFont({qm::FontFace::Game, height, 500});
+    ASSERT_TRUE(font);
+    const qm::TextMetrics m = font->GetTextMetrics();
+    EXPECT_EQ(m.Height, height);
+    EXPECT_GE(m.InternalLeading, 0) << "the em fits in the cell";
+    EXPECT_LE(m.MaxCharWidth, 2 * height);
+    qm::GlyphOutline g;
+    ASSERT_TRUE(font->GetGlyphOutline(0x88EA, g));  // 一
+    EXPECT_LE(g.Metrics.CellIncX, height);
+    EXPECT_LE(g.Metrics.BlackBoxX, static_cast<uint32_t>(height));
+    EXPECT_LE(g.Bits.size(), static_cast<size_t>(4 * height * height));
+  }
+  const std::string text = log.Text();
+  const size_t first = text.find("has a cell of 1 units");
+  EXPECT_NE(first, std::string::npos) << text;
+  EXPECT_EQ(text.find("has a cell of", first + 1), std::string::npos) << "said once: " << text;
+  unlink(path.c_str());
+}
+
 }  // namespace

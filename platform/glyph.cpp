@@ -2,12 +2,14 @@
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
+#include FT_OUTLINE_H
 #include FT_SIZES_H
 #include FT_TRUETYPE_TABLES_H
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <iterator>
 #include <map>
 #include <set>
 #include <tuple>
@@ -37,9 +39,31 @@ FT_Library Library() {
   return library;
 }
 
+// Faces by file, and the fonts made from them by file, height and weight.
+std::map<std::string, FT_Face>& Faces() {
+  static std::map<std::string, FT_Face> faces;
+  return faces;
+}
+using FontKey = std::tuple<std::string, int, int>;
+std::map<FontKey, std::shared_ptr<Font>>& Fonts() {
+  static std::map<FontKey, std::shared_ptr<Font>> fonts;
+  return fonts;
+}
+std::set<FT_Face>& FacesWithBadCells() {
+  static std::set<FT_Face> faces;
+  return faces;
+}
+std::set<FT_Face>& FacesWithHugeGlyphs() {
+  static std::set<FT_Face> faces;
+  return faces;
+}
+
+// A glyph may span this many cells (the text height) across, down and in its advance.
+constexpr int kMaxGlyphCells = 4;
+
 // Faces stay loaded for the run, one per file; a file that failed is not retried.
 FT_Face LoadFace(const std::string& path) {
-  static std::map<std::string, FT_Face> faces;
+  std::map<std::string, FT_Face>& faces = Faces();
   auto it = faces.find(path);
   if (it != faces.end()) return it->second;
   FT_Face face = nullptr;
@@ -90,8 +114,7 @@ CellMetrics FaceCellMetrics(FT_Face face) {
   const FT_Long span = cell.Ascent + cell.Descent;
   const FT_Long em = std::max<FT_Long>(face->units_per_EM, 1);
   if (span >= em) return cell;
-  static std::set<FT_Face> told;
-  if (told.insert(face).second) {
+  if (FacesWithBadCells().insert(face).second) {
     LogLine("text: the font " + std::string(face->family_name ? face->family_name : "?") +
             " has a cell of " + std::to_string(span) + " units (ascent " +
             std::to_string(cell.Ascent) + ", descent " + std::to_string(cell.Descent) +
@@ -133,10 +156,11 @@ class FreeTypeFont : public Font {
     FT_UInt index = Cp932CodeToUnicode(code, cp) ? FT_Get_Char_Index(face_, cp) : 0;
     if (index == 0) return Blank(code, out);
     FT_Activate_Size(size_);
-    if (FT_Load_Glyph(face_, index, FT_LOAD_DEFAULT | FT_LOAD_NO_BITMAP) != 0 ||
-        FT_Render_Glyph(face_->glyph, FT_RENDER_MODE_NORMAL) != 0) {
+    if (FT_Load_Glyph(face_, index, FT_LOAD_DEFAULT | FT_LOAD_NO_BITMAP) != 0) {
       return Blank(code, out);
     }
+    if (Oversized(code, face_->glyph)) return Blank(code, out);
+    if (FT_Render_Glyph(face_->glyph, FT_RENDER_MODE_NORMAL) != 0) return Blank(code, out);
     FT_GlyphSlot slot = face_->glyph;
     const FT_Bitmap& bm = slot->bitmap;
     out.Metrics.CellIncX = CellIncrement(slot->advance.x);
@@ -165,6 +189,27 @@ class FreeTypeFont : public Font {
   }
 
  private:
+  // A glyph whose outline or advance spans more than a few cells: no texel outside its
+  // cell is ever shown, and rendering it would cost its whole square (a damaged font
+  // can reach gigabytes). It is left blank; the font is named once.
+  bool Oversized(unsigned code, FT_GlyphSlot slot) {
+    const FT_Pos limit = static_cast<FT_Pos>(kMaxGlyphCells) * height_ * 64;
+    FT_BBox box{0, 0, 0, 0};
+    if (slot->format == FT_GLYPH_FORMAT_OUTLINE) FT_Outline_Get_CBox(&slot->outline, &box);
+    const FT_Pos advance = slot->advance.x < 0 ? -slot->advance.x : slot->advance.x;
+    if (box.xMax - box.xMin <= limit && box.yMax - box.yMin <= limit && advance <= limit)
+      return false;
+    if (FacesWithHugeGlyphs().insert(face_).second) {
+      LogLine("text: the font " + std::string(face_->family_name ? face_->family_name : "?") +
+              " has glyphs (the first: code " + std::to_string(code) + ", " +
+              std::to_string((box.xMax - box.xMin) >> 6) + "x" +
+              std::to_string((box.yMax - box.yMin) >> 6) + " pixels, advance " +
+              std::to_string(advance >> 6) + ") over " + std::to_string(kMaxGlyphCells) +
+              " cells of " + std::to_string(height_) + " pixels; they are left blank");
+    }
+    return true;
+  }
+
   // No bits, and the advance of a half- or full-width character of this font.
   bool Blank(unsigned code, GlyphOutline& out) {
     out = GlyphOutline{};
@@ -224,9 +269,8 @@ std::unique_ptr<Font> CreateFont(const FontRequest& request, FakeGlyphs* fake) {
 std::shared_ptr<Font> SharedFont(const FontRequest& request, FakeGlyphs* fake) {
   if (fake != nullptr) return CreateFont(request, fake);
   // By file, so that the game's face comes anew once its own file is added.
-  using Key = std::tuple<std::string, int, int>;
-  static std::map<Key, std::shared_ptr<Font>> fonts;
-  const Key key{FontFilePath(request.Face), request.Height, request.Weight};
+  std::map<FontKey, std::shared_ptr<Font>>& fonts = Fonts();
+  const FontKey key{FontFilePath(request.Face), request.Height, request.Weight};
   auto it = fonts.find(key);
   if (it != fonts.end()) return it->second;
   std::shared_ptr<Font> font = CreateFont(request);
@@ -239,6 +283,21 @@ bool AddGameFontFile(const std::string& path) {
   if (LoadFace(path) == nullptr) return false;
   g_gameFontPath = path;
   return true;
+}
+
+void ReleaseFontFile(const std::string& path) {
+  std::map<FontKey, std::shared_ptr<Font>>& fonts = Fonts();
+  for (auto it = fonts.begin(); it != fonts.end();)
+    it = std::get<0>(it->first) == path ? fonts.erase(it) : std::next(it);
+  std::map<std::string, FT_Face>& faces = Faces();
+  auto face = faces.find(path);
+  if (face == faces.end()) return;
+  if (face->second) {
+    FacesWithBadCells().erase(face->second);
+    FacesWithHugeGlyphs().erase(face->second);
+    FT_Done_Face(face->second);
+  }
+  faces.erase(face);
 }
 
 }  // namespace qm

@@ -4,7 +4,9 @@
 #include <SDL_mixer.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
+#include <cstring>
 
 #include "platform/file.h"
 #include "platform/log.h"
@@ -213,23 +215,19 @@ class MixDevice : public AudioDevice {
   bool IsOpen() const { return open_; }
 
   std::unique_ptr<SoundSample> LoadSample(const std::string& path) override {
-    Mix_Chunk* chunk = Mix_LoadWAV(path.c_str());
-    if (chunk == nullptr) {
-      LogLine("audio: cannot load " + path + ": " + Mix_GetError());
+    SDL_RWops* rw = SDL_RWFromFile(path.c_str(), "rb");
+    if (rw == nullptr) {
+      LogLine("audio: cannot load " + path + ": " + std::strerror(errno));
       return nullptr;
     }
-    return std::make_unique<MixSample>(chunk);
+    return LoadWave(rw, path);
   }
 
   std::unique_ptr<SoundSample> LoadSample(const unsigned char* data, size_t size) override {
     if (data == nullptr || size == 0 || size > static_cast<size_t>(INT32_MAX)) return nullptr;
     SDL_RWops* rw = SDL_RWFromConstMem(data, static_cast<int>(size));
-    Mix_Chunk* chunk = rw ? Mix_LoadWAV_RW(rw, 1) : nullptr;
-    if (chunk == nullptr) {
-      LogLine(std::string("audio: cannot decode a sound from memory: ") + Mix_GetError());
-      return nullptr;
-    }
-    return std::make_unique<MixSample>(chunk);
+    if (rw == nullptr) return nullptr;
+    return LoadWave(rw, "a sound from memory");
   }
 
   bool Play(SoundSample& sample) override {
@@ -274,6 +272,26 @@ class MixDevice : public AudioDevice {
   }
 
  private:
+  // Effects are wave files, as the game's have always been. SDL_mixer would take
+  // whatever else it can tell from the bytes (AIFF, VOC, Ogg, FLAC, MP3); none is the
+  // game's, and its VOC reader keeps a copy of every file it reads. Takes rw.
+  std::unique_ptr<SoundSample> LoadWave(SDL_RWops* rw, const std::string& what) {
+    unsigned char head[12] = {};
+    const bool wave = SDL_RWread(rw, head, 1, sizeof head) == sizeof head &&
+                      std::memcmp(head, "RIFF", 4) == 0 && std::memcmp(head + 8, "WAVE", 4) == 0;
+    if (!wave || SDL_RWseek(rw, 0, RW_SEEK_SET) != 0) {
+      SDL_RWclose(rw);
+      LogLine("audio: " + what + " is not a wave file");
+      return nullptr;
+    }
+    Mix_Chunk* chunk = Mix_LoadWAV_RW(rw, 1);
+    if (chunk == nullptr) {
+      LogLine("audio: cannot load " + what + ": " + Mix_GetError());
+      return nullptr;
+    }
+    return std::make_unique<MixSample>(chunk);
+  }
+
   int Busy() const {
     int n = 0;
     for (int c = 0; c < channels_; ++c) n += Mix_Playing(c) ? 1 : 0;

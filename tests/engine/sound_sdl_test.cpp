@@ -96,6 +96,31 @@ TEST(SdlSound, EffectsFromThePackageAndMissingFiles) {
   EXPECT_NE(log.Text().find("nothing.wav"), std::string::npos);
 }
 
+// The mixer would take other kinds of sound for an effect; the game takes wave files
+// only. (This mixer's VOC reader also keeps a copy of every file it reads.)
+TEST(SdlSound, AnEffectIsAWaveFile) {
+  REQUIRE_AUDIO();
+  char templ[] = "/tmp/qm-sound-XXXXXX";
+  const std::string dir = std::string(mkdtemp(templ)) + "/";
+  // A VOC file: its header, one block of 8-bit samples at 8 kHz, the end mark.
+  std::string voc = std::string("Creative Voice File\x1A\x1A\0\x0A\x01\x29\x11", 26);
+  voc += std::string("\x01\x66\0\0\x83\0", 6) + std::string(100, '\x80') + '\0';
+  std::ofstream(dir + "SE1.wav", std::ios::binary) << voc;
+  qm::LogCapture log;
+  for (const std::string& path : {dir + "SE1.wav", kDir + "/short.mp3"}) {
+    CSoundEffect effect(path, qm::GetAudioDevice());
+    EXPECT_FALSE(effect.IsLoaded()) << path;
+    EXPECT_NE(log.Text().find("audio: " + path + " is not a wave file\n"), std::string::npos)
+        << log.Text();
+  }
+  std::vector<unsigned char> bytes(voc.begin(), voc.end());
+  EXPECT_EQ(qm::GetAudioDevice()->LoadSample(bytes.data(), bytes.size()), nullptr);
+  CSoundEffect wave(kDir + "/effect.wav", qm::GetAudioDevice());
+  EXPECT_TRUE(wave.IsLoaded());
+  unlink((dir + "SE1.wav").c_str());
+  rmdir(dir.c_str());
+}
+
 TEST(SdlMusic, AShortTrackStaysFinishedUntilPlayedAgain) {
   REQUIRE_AUDIO();
   CMusic music(qm::GetAudioDevice());

@@ -7,6 +7,8 @@
 #include <cerrno>
 #include <cmath>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "platform/file.h"
 #include "platform/log.h"
@@ -44,6 +46,51 @@ int64_t ToUnits(double seconds) {
 }
 
 // --- SDL_mixer ---
+
+// The game's effects are a few seconds each; these are far over any of them.
+constexpr size_t kMaxEffectFileBytes = size_t{16} << 20;
+constexpr double kMaxEffectBytes = 32.0 * (1 << 20);  // decoded, at the device's format
+
+uint32_t Little32(const unsigned char* p) {
+  return uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16 | uint32_t{p[3]} << 24;
+}
+
+// Why an effect's bytes are refused before the mixer sees them; empty when they are not.
+// Effects are wave files, as the game's have always been: SDL_mixer would take whatever
+// else it can tell from the bytes (AIFF, VOC, Ogg, FLAC, MP3), none of them the game's,
+// and its VOC reader keeps a copy of every file it reads. Of a wave file, the mixer
+// allocates what a chunk's header claims before it reads it, and converts the samples
+// to the device's rate and channels: a few kilobytes that claim gigabytes, or a rate of
+// 1 Hz, would cost that much memory.
+std::string WaveProblem(const unsigned char* p, size_t size, int deviceRate, int deviceChannels) {
+  if (size > kMaxEffectFileBytes) return "is larger than a sound effect may be";
+  if (size < 12 || std::memcmp(p, "RIFF", 4) != 0 || std::memcmp(p + 8, "WAVE", 4) != 0)
+    return "is not a wave file";
+  uint32_t rate = 0;
+  uint32_t channels = 0;
+  double dataBytes = 0;
+  for (size_t at = 12; at + 8 <= size;) {
+    const uint32_t length = Little32(p + at + 4);
+    if (length > size - at - 8) return "has a chunk that runs past the end of the file";
+    if (std::memcmp(p + at, "fmt ", 4) == 0 && length >= 16) {
+      channels = p[at + 10] | uint32_t{p[at + 11]} << 8;
+      rate = Little32(p + at + 12);
+    }
+    if (std::memcmp(p + at, "data", 4) == 0) dataBytes += length;
+    at += 8 + size_t{length} + (length & 1);
+  }
+  if (rate == 0 || channels == 0) return "has no sample rate or no channels";
+  // Four bytes out for each byte in at most (4-bit ADPCM to 16-bit samples), then
+  // resampled and spread over the device's channels.
+  const double decoded = dataBytes * 4.0 *
+                         (std::max(deviceRate, 1) / static_cast<double>(rate) + 1.0) *
+                         std::max(1.0, std::max(deviceChannels, 1) / static_cast<double>(channels));
+  if (decoded > kMaxEffectBytes) {
+    return "would take " + std::to_string(static_cast<uint64_t>(decoded)) +
+           " bytes decoded, more than a sound effect may";
+  }
+  return "";
+}
 
 class MixSample : public SoundSample {
  public:
@@ -215,19 +262,17 @@ class MixDevice : public AudioDevice {
   bool IsOpen() const { return open_; }
 
   std::unique_ptr<SoundSample> LoadSample(const std::string& path) override {
-    SDL_RWops* rw = SDL_RWFromFile(path.c_str(), "rb");
-    if (rw == nullptr) {
+    std::vector<unsigned char> bytes;
+    if (!ReadWholeFile(path, bytes, kMaxEffectFileBytes + 1)) {
       LogLine("audio: cannot load " + path + ": " + std::strerror(errno));
       return nullptr;
     }
-    return LoadWave(rw, path);
+    return LoadWave(bytes.data(), bytes.size(), path);
   }
 
   std::unique_ptr<SoundSample> LoadSample(const unsigned char* data, size_t size) override {
-    if (data == nullptr || size == 0 || size > static_cast<size_t>(INT32_MAX)) return nullptr;
-    SDL_RWops* rw = SDL_RWFromConstMem(data, static_cast<int>(size));
-    if (rw == nullptr) return nullptr;
-    return LoadWave(rw, "a sound from memory");
+    if (data == nullptr || size == 0) return nullptr;
+    return LoadWave(data, size, "a sound from memory");
   }
 
   bool Play(SoundSample& sample) override {
@@ -272,19 +317,19 @@ class MixDevice : public AudioDevice {
   }
 
  private:
-  // Effects are wave files, as the game's have always been. SDL_mixer would take
-  // whatever else it can tell from the bytes (AIFF, VOC, Ogg, FLAC, MP3); none is the
-  // game's, and its VOC reader keeps a copy of every file it reads. Takes rw.
-  std::unique_ptr<SoundSample> LoadWave(SDL_RWops* rw, const std::string& what) {
-    unsigned char head[12] = {};
-    const bool wave = SDL_RWread(rw, head, 1, sizeof head) == sizeof head &&
-                      std::memcmp(head, "RIFF", 4) == 0 && std::memcmp(head + 8, "WAVE", 4) == 0;
-    if (!wave || SDL_RWseek(rw, 0, RW_SEEK_SET) != 0) {
-      SDL_RWclose(rw);
-      LogLine("audio: " + what + " is not a wave file");
+  std::unique_ptr<SoundSample> LoadWave(const unsigned char* data, size_t size,
+                                        const std::string& what) {
+    int rate = 0;
+    Uint16 format = 0;
+    int channels = 0;
+    Mix_QuerySpec(&rate, &format, &channels);
+    const std::string problem = WaveProblem(data, size, rate, channels);
+    if (!problem.empty()) {
+      LogLine("audio: " + what + " " + problem);
       return nullptr;
     }
-    Mix_Chunk* chunk = Mix_LoadWAV_RW(rw, 1);
+    SDL_RWops* rw = SDL_RWFromConstMem(data, static_cast<int>(size));
+    Mix_Chunk* chunk = rw ? Mix_LoadWAV_RW(rw, 1) : nullptr;
     if (chunk == nullptr) {
       LogLine("audio: cannot load " + what + ": " + Mix_GetError());
       return nullptr;

@@ -96,9 +96,26 @@ TEST(SdlSound, EffectsFromThePackageAndMissingFiles) {
   EXPECT_NE(log.Text().find("nothing.wav"), std::string::npos);
 }
 
+// A PCM wave file whose data chunk claims `claimed` bytes and holds `held`.
+std::string Wave(uint32_t rate, uint16_t channels, uint32_t claimed, uint32_t held) {
+  auto le = [](uint32_t v, int bytes) {
+    std::string out;
+    for (int i = 0; i < bytes; ++i) out += static_cast<char>(v >> (8 * i));
+    return out;
+  };
+  const uint16_t bits = 8;
+  std::string fmt = le(1, 2) + le(channels, 2) + le(rate, 4) + le(rate * channels, 4) +
+                    le(channels, 2) + le(bits, 2);
+  std::string body =
+      "WAVEfmt " + le(16, 4) + fmt + "data" + le(claimed, 4) + std::string(held, '\x80');
+  return "RIFF" + le(static_cast<uint32_t>(body.size()), 4) + body;
+}
+
 // The mixer would take other kinds of sound for an effect; the game takes wave files
-// only. (This mixer's VOC reader also keeps a copy of every file it reads.)
-TEST(SdlSound, AnEffectIsAWaveFile) {
+// only. (This mixer's VOC reader also keeps a copy of every file it reads.) Nor does it
+// hand the mixer a wave whose header would have it allocate far more than the file
+// holds, or convert a few bytes into many megabytes.
+TEST(SdlSound, AnEffectIsAWaveFileOfBoundedCost) {
   REQUIRE_AUDIO();
   char templ[] = "/tmp/qm-sound-XXXXXX";
   const std::string dir = std::string(mkdtemp(templ)) + "/";
@@ -115,6 +132,25 @@ TEST(SdlSound, AnEffectIsAWaveFile) {
   }
   std::vector<unsigned char> bytes(voc.begin(), voc.end());
   EXPECT_EQ(qm::GetAudioDevice()->LoadSample(bytes.data(), bytes.size()), nullptr);
+  struct Case {
+    std::string bytes;
+    const char* why;
+  } const cases[] = {
+      {Wave(8000, 1, 0x66000675u, 2000), "has a chunk that runs past the end of the file"},
+      {Wave(1, 1, 200, 200), "would take"},
+      {Wave(8000, 0, 200, 200), "has no sample rate or no channels"},
+  };
+  for (const Case& c : cases) {
+    std::ofstream(dir + "SE2.wav", std::ios::binary) << c.bytes;
+    CSoundEffect effect(dir + "SE2.wav", qm::GetAudioDevice());
+    EXPECT_FALSE(effect.IsLoaded()) << c.why;
+    EXPECT_NE(log.Text().find("audio: " + dir + "SE2.wav " + c.why), std::string::npos)
+        << log.Text();
+  }
+  std::ofstream(dir + "SE2.wav", std::ios::binary) << Wave(8000, 1, 200, 200);
+  EXPECT_TRUE(CSoundEffect(dir + "SE2.wav", qm::GetAudioDevice()).IsLoaded())
+      << "the same, well made";
+  unlink((dir + "SE2.wav").c_str());
   CSoundEffect wave(kDir + "/effect.wav", qm::GetAudioDevice());
   EXPECT_TRUE(wave.IsLoaded());
   unlink((dir + "SE1.wav").c_str());

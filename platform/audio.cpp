@@ -51,6 +51,37 @@ int64_t ToUnits(double seconds) {
 constexpr size_t kMaxEffectFileBytes = size_t{16} << 20;
 constexpr double kMaxEffectBytes = 32.0 * (1 << 20);  // decoded, at the device's format
 
+// An hour of music at 128 kbit/s is under 60 MB.
+constexpr size_t kMaxTrackFileBytes = size_t{64} << 20;
+
+// The mixer reads a track's tags itself, and its readers of two kinds are unsafe: an
+// ID3v2 text frame longer than its buffer is read past the buffer's end, and an APE tag
+// item can be written past it. The game needs no tags: a leading ID3v2 tag is cut off
+// (the mixer never sees it), and a file with an APE tag is refused. Empty when the
+// track may be handed over; bytes may have lost their tag.
+std::string TrackProblem(std::vector<unsigned char>& bytes) {
+  if (bytes.size() > kMaxTrackFileBytes) return "is larger than a music track may be";
+  // Every header the mixer would take for a tag's: "ID3", a version below 0xFF, and a
+  // size of seven bits in each of its four bytes.
+  auto id3v2 = [&bytes] {
+    const unsigned char* p = bytes.data();
+    return bytes.size() >= 10 && std::memcmp(p, "ID3", 3) == 0 && p[3] != 0xFF && p[4] != 0xFF &&
+           (p[6] | p[7] | p[8] | p[9]) < 0x80;
+  };
+  while (id3v2()) {
+    const unsigned char* p = bytes.data();
+    size_t length = 10 + (size_t{p[6]} << 21 | size_t{p[7]} << 14 | size_t{p[8]} << 7 | p[9]);
+    if (p[5] & 0x10) length += 10;                                 // a footer
+    while (length < bytes.size() && bytes[length] == 0) ++length;  // padding
+    if (length >= bytes.size()) return "holds a tag and no sound";
+    bytes.erase(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(length));
+  }
+  static const char kApe[] = "APETAGEX";
+  if (std::search(bytes.begin(), bytes.end(), kApe, kApe + 8) != bytes.end())
+    return "holds an APE tag, which the mixer cannot read safely";
+  return "";
+}
+
 uint32_t Little32(const unsigned char* p) {
   return uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16 | uint32_t{p[3]} << 24;
 }
@@ -104,7 +135,9 @@ MixStream* g_activeStream = nullptr;  // the one track SDL_mixer is playing
 
 class MixStream : public MusicStream {
  public:
-  MixStream(Mix_Music* music, std::string path) : music_(music), path_(std::move(path)) {
+  // bytes: what the mixer reads the track from, for as long as it plays.
+  MixStream(Mix_Music* music, std::vector<unsigned char> bytes, std::string path)
+      : bytes_(std::move(bytes)), music_(music), path_(std::move(path)) {
     double d = Mix_MusicDuration(music_);
     duration_ = d > 0 ? d : 0;
   }
@@ -222,6 +255,7 @@ class MixStream : public MusicStream {
     return std::clamp(p, 0.0, duration_ > 0 ? duration_ : p);
   }
 
+  std::vector<unsigned char> bytes_;
   Mix_Music* music_;
   std::string path_;
   double duration_ = 0;
@@ -308,12 +342,26 @@ class MixDevice : public AudioDevice {
   }
 
   std::unique_ptr<MusicStream> OpenMusic(const std::string& path) override {
-    Mix_Music* music = Mix_LoadMUS(path.c_str());
+    std::vector<unsigned char> bytes;
+    if (!ReadWholeFile(path, bytes, kMaxTrackFileBytes + 1)) {
+      LogLine("music: cannot open " + path + ": " + std::strerror(errno));
+      return nullptr;
+    }
+    const std::string problem = TrackProblem(bytes);
+    if (!problem.empty()) {
+      LogLine("music: " + path + " " + problem);
+      return nullptr;
+    }
+    SDL_RWops* rw = SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size()));
+    // As the mixer would take the file itself: an MP3 by its name, else by its bytes.
+    const bool mp3 =
+        path.size() >= 4 && SDL_strcasecmp(path.c_str() + path.size() - 4, ".mp3") == 0;
+    Mix_Music* music = rw ? Mix_LoadMUSType_RW(rw, mp3 ? MUS_MP3 : MUS_NONE, 1) : nullptr;
     if (music == nullptr) {
       LogLine("music: cannot open " + path + ": " + Mix_GetError());
       return nullptr;
     }
-    return std::make_unique<MixStream>(music, path);
+    return std::make_unique<MixStream>(music, std::move(bytes), path);
   }
 
  private:

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <thread>
 
 #include "engine/music.h"
@@ -196,6 +197,48 @@ TEST(SdlMusic, StopThenPlayStartsFromTheBeginning) {
   music.SetPosition(2.0f);
   music.Play();
   EXPECT_GE(music.GetPosition(), 1.9f);
+}
+
+// The mixer's own readers of tags are unsafe: it reads a long ID3v2 text frame past the
+// end of its buffer (megabytes here, beyond the stack), and can write an APE tag's item
+// past its buffer. A leading ID3v2 tag is cut off before the mixer sees the track; a
+// track with an APE tag is refused.
+TEST(SdlMusic, TagsTheMixerCannotReadNeverReachIt) {
+  REQUIRE_AUDIO();
+  std::ifstream in(kDir + "/short.mp3", std::ios::binary);
+  const std::string track((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  ASSERT_GT(track.size(), 1024u);
+  char templ[] = "/tmp/qm-music-XXXXXX";
+  const std::string dir = std::string(mkdtemp(templ)) + "/";
+  // ID3v2.3, 20 bytes of frames: a title frame that claims 4 MiB and holds ten bytes.
+  const std::string tag = std::string("ID3\x03\0\0\0\0\0\x14TIT2\0\x40\0\0\0\0", 20) +
+                          std::string(1, '\0') + "Quillmere";
+  std::string ape = std::string("APETAGEX\xD0\x07\0\0\x20\0\0\0", 16) + std::string(16, '\0');
+  struct Case {
+    std::string bytes;
+    bool opens;
+    const char* said;
+  } const cases[] = {
+      {tag + track, true, nullptr},
+      {tag + tag + track, true, nullptr},
+      {tag, false, "holds a tag and no sound"},
+      {track + ape, false, "holds an APE tag, which the mixer cannot read safely"},
+  };
+  for (const Case& c : cases) {
+    std::ofstream(dir + "BGM0.mp3", std::ios::binary) << c.bytes;
+    qm::LogCapture log;
+    CMusic music(qm::GetAudioDevice());
+    EXPECT_EQ(music.Open(dir + "BGM0.mp3"), c.opens) << log.Text();
+    if (c.said) {
+      EXPECT_NE(log.Text().find("music: " + dir + "BGM0.mp3 " + c.said), std::string::npos)
+          << log.Text();
+    }
+    if (!c.opens) continue;
+    music.Play();
+    EXPECT_TRUE(WaitFor([&] { return music.IsFinished(); })) << "it plays to its end";
+  }
+  unlink((dir + "BGM0.mp3").c_str());
+  rmdir(dir.c_str());
 }
 
 TEST(SdlMusic, DamagedAndMissingTracksOpenNothing) {

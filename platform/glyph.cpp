@@ -13,6 +13,7 @@
 #include <map>
 #include <set>
 #include <tuple>
+#include <vector>
 
 #include "platform/cp932.h"
 #include "platform/log.h"
@@ -92,34 +93,41 @@ struct CellMetrics {
   FT_Long Descent;
 };
 
-CellMetrics FontCellMetrics(FT_Face face) {
-  // The cell of the Windows text metrics: OS/2's win ascent and descent (not the typo
-  // values FreeType prefers, which leave descenders outside), then hhea's, then
-  // whatever FreeType made of the face.
-  const auto* os2 = static_cast<const TT_OS2*>(FT_Get_Sfnt_Table(face, FT_SFNT_OS2));
-  if (os2 && os2->version != 0xFFFF && os2->usWinAscent + os2->usWinDescent > 0)
-    return {os2->usWinAscent, os2->usWinDescent};
-  const auto* hhea = static_cast<const TT_HoriHeader*>(FT_Get_Sfnt_Table(face, FT_SFNT_HHEA));
-  if (hhea && hhea->Ascender - hhea->Descender > 0) return {hhea->Ascender, -hhea->Descender};
-  if (face->ascender - face->descender > 0) return {face->ascender, -face->descender};
-  return {face->units_per_EM, 0};
+void TellBadCell(FT_Face face, const CellMetrics& cell, FT_Long em, const char* instead) {
+  if (!FacesWithBadCells().insert(face).second) return;
+  LogLine("text: the font " + std::string(face->family_name ? face->family_name : "?") +
+          " has a cell of " + std::to_string(cell.Ascent + cell.Descent) + " units (ascent " +
+          std::to_string(cell.Ascent) + ", descent " + std::to_string(cell.Descent) +
+          ") in an em of " + std::to_string(em) + "; " + instead);
 }
 
-// The em is sized so that the cell fills the text height; a cell smaller than the em
-// would ask FreeType for glyphs many times the text's size (a cell of one unit: a
-// thousand times), which costs seconds and gigabytes per glyph. No font of ours has
-// one: such a cell is taken as the em's height, its ascent keeping its share.
+// The cell of the Windows text metrics: OS/2's win ascent and descent (not the typo
+// values FreeType prefers, which leave descenders outside), then hhea's, then whatever
+// FreeType made of the face. The em is sized so that the cell fills the text height; a
+// cell smaller than the em would ask FreeType for glyphs many times the text's size (a
+// cell of one unit: a thousand times), which costs seconds and gigabytes per glyph. No
+// font of ours has one: such a cell gives way to the next source whose cell holds the
+// em, or failing that is taken as the em's height, its ascent keeping its share.
 CellMetrics FaceCellMetrics(FT_Face face) {
-  CellMetrics cell = FontCellMetrics(face);
-  const FT_Long span = cell.Ascent + cell.Descent;
+  std::vector<CellMetrics> cells;
+  const auto* os2 = static_cast<const TT_OS2*>(FT_Get_Sfnt_Table(face, FT_SFNT_OS2));
+  if (os2 && os2->version != 0xFFFF && os2->usWinAscent + os2->usWinDescent > 0)
+    cells.push_back({os2->usWinAscent, os2->usWinDescent});
+  const auto* hhea = static_cast<const TT_HoriHeader*>(FT_Get_Sfnt_Table(face, FT_SFNT_HHEA));
+  if (hhea && hhea->Ascender - hhea->Descender > 0)
+    cells.push_back({hhea->Ascender, -hhea->Descender});
+  if (face->ascender - face->descender > 0) cells.push_back({face->ascender, -face->descender});
   const FT_Long em = std::max<FT_Long>(face->units_per_EM, 1);
-  if (span >= em) return cell;
-  if (FacesWithBadCells().insert(face).second) {
-    LogLine("text: the font " + std::string(face->family_name ? face->family_name : "?") +
-            " has a cell of " + std::to_string(span) + " units (ascent " +
-            std::to_string(cell.Ascent) + ", descent " + std::to_string(cell.Descent) +
-            ") in an em of " + std::to_string(em) + "; its glyphs are sized by the em");
+  if (cells.empty()) return {em, 0};
+  for (const CellMetrics& cell : cells) {
+    if (cell.Ascent + cell.Descent < em) continue;
+    if (&cell != &cells.front())
+      TellBadCell(face, cells.front(), em, "its glyphs are sized by another of its cells");
+    return cell;
   }
+  const CellMetrics& cell = cells.front();
+  TellBadCell(face, cell, em, "its glyphs are sized by the em");
+  const FT_Long span = cell.Ascent + cell.Descent;
   const FT_Long ascent = span > 0 ? cell.Ascent * em / span : em;
   return {ascent, em - ascent};
 }

@@ -2,11 +2,13 @@
 # coverage.sh COVERAGE_BUILD CORPUS_ROOT SEEDS_ROOT
 # Runs each harness of a coverage build (QM_FUZZ_COVERAGE) once over its kept corpus and
 # its seeds, and prints the share of regions it reaches in each file it is there for.
-# The screens' files (marked *) must reach FLOOR percent (70) in every harness that
+# The screens' files (marked @) must reach FLOOR percent (70) in every harness that
 # plays them; the run fails when one does not.
 set -euo pipefail
 
-build=$1 corpus=$2 seeds=$3
+build=$(cd "$1" && pwd)
+corpus=$(mkdir -p "$2" && cd "$2" && pwd)
+seeds=$(cd "$3" && pwd)
 floor=${FLOOR:-70}
 src=$(cd "$(dirname "$0")/../.." && pwd)
 llvm=/usr/lib/llvm-14/bin
@@ -17,22 +19,22 @@ mkdir -p "$out"
 # harness: the files it reads or plays. Screens are the stages a harness enters.
 targets=(
   "archive:engine/archiver.cpp"
-  "enemy:action/enemy.cpp *action/stage_act.cpp"
-  "event_lines:ui/chat.cpp ui/text.cpp *story/stage_event.cpp"
+  "enemy:action/enemy.cpp @action/stage_act.cpp"
+  "event_lines:ui/chat.cpp ui/text.cpp @story/stage_event.cpp"
   "font:platform/glyph.cpp engine/font_tex.cpp ui/text.cpp"
   "icon:platform/icon.cpp"
-  "item:puzzle/item.cpp *puzzle/stage_pzl.cpp *action/stage_act.cpp"
-  "keylog:engine/input.cpp *puzzle/stage_pzl.cpp"
-  "map:game/map_data.cpp *puzzle/stage_pzl.cpp *action/stage_act.cpp"
+  "item:puzzle/item.cpp @puzzle/stage_pzl.cpp @action/stage_act.cpp"
+  "keylog:engine/input.cpp @puzzle/stage_pzl.cpp"
+  "map:game/map_data.cpp @puzzle/stage_pzl.cpp @action/stage_act.cpp"
   "music:engine/music.cpp platform/audio.cpp game/sound_front.cpp"
-  "placement:game/event.cpp *puzzle/stage_pzl.cpp"
-  "player:puzzle/player_pzl.cpp action/player.cpp *puzzle/stage_pzl.cpp *action/stage_act.cpp"
+  "placement:game/event.cpp @puzzle/stage_pzl.cpp"
+  "player:puzzle/player_pzl.cpp action/player.cpp @puzzle/stage_pzl.cpp @action/stage_act.cpp"
   "png:platform/png.cpp platform/texture_loader.cpp engine/texture.cpp"
-  "save:game/save_data.cpp *story/stage_title.cpp *story/title_options.cpp *story/stage_select.cpp"
+  "save:game/save_data.cpp @story/stage_title.cpp @story/title_options.cpp @story/stage_select.cpp"
   "settings:game/config.cpp platform/profile.cpp"
   "sound:engine/sound.cpp platform/audio.cpp"
-  "stage_act:action/map_chip_act.cpp *action/stage_act.cpp"
-  "stage_pzl:puzzle/map_chip.cpp *puzzle/stage_pzl.cpp"
+  "stage_act:action/map_chip_act.cpp @action/stage_act.cpp"
+  "stage_pzl:puzzle/map_chip.cpp @puzzle/stage_pzl.cpp"
   "table:engine/table.cpp"
 )
 
@@ -57,7 +59,7 @@ for entry in "${targets[@]}"; do
   report=$("$llvm/llvm-cov" report "$bin" -instr-profile="$out/$name.profdata")
   for f in $files; do
     screen=0
-    [ "${f:0:1}" = "*" ] && screen=1 && f=${f#\*}
+    [ "${f:0:1}" = "@" ] && screen=1 && f=${f#@}
     line=$(grep -E "(^|/)$f(\.o\.cp932\.ii)? " <<<"$report" | head -1) || true
     regions=$(awk '{print $2}' <<<"$line")
     cover=$(awk '{print $4}' <<<"$line")

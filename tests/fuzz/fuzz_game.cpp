@@ -143,9 +143,9 @@ class KeyScript {
   // Decide often, the menu button now and then, the others in between; Q ends an
   // action stage at once, so it comes rarely.
   Button buttons_[9] = {
-      {qm::SC_Z, 1, 2, 2, 10},  {qm::SC_A, 1, 1, 20, 120}, {qm::SC_X, 1, 8, 10, 80},
-      {qm::SC_C, 1, 8, 10, 80}, {qm::SC_S, 1, 8, 10, 80},  {qm::SC_D, 1, 4, 10, 80},
-      {qm::SC_V, 1, 8, 10, 80}, {qm::SC_F, 1, 8, 10, 80},  {qm::SC_Q, 1, 1, 300, 3000},
+      {qm::SC_Z, 1, 2, 2, 10},  {qm::SC_A, 1, 1, 10, 60}, {qm::SC_X, 1, 8, 10, 80},
+      {qm::SC_C, 1, 8, 10, 80}, {qm::SC_S, 1, 8, 10, 80}, {qm::SC_D, 1, 4, 10, 80},
+      {qm::SC_V, 1, 8, 10, 80}, {qm::SC_F, 1, 8, 10, 80}, {qm::SC_Q, 1, 1, 300, 3000},
   };
 };
 

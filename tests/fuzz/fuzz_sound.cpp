@@ -1,13 +1,14 @@
-// A sound effect file as the game loads it at start-up (SDL_mixer decodes it whole,
-// whatever its encoding), then played as the screens play their decision sound: twice
-// at once and through a visit of the title screen, on the real mixer under SDL's
-// dummy audio driver.
+// A sound effect file as the game loads it at start-up (checked, then decoded whole by
+// SDL_mixer), played as the screens play their decision sound: twice at once and
+// through a visit of the title screen, on the real mixer under SDL's dummy audio
+// driver. The same bytes also as an effect from memory.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 
 #include "engine/sound.h"
 #include "game/act_game.h"
+#include "platform/audio.h"
 #include "tests/fuzz/fuzz_game.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
@@ -19,8 +20,11 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   CACTGame& game = fuzz::Game();
   fuzz::WriteGameFile("sound/SE6.wav", data, size);
+  // The same bytes as an effect taken from memory, as from a package entry.
+  if (qm::AudioDevice* device = qm::GetAudioDevice()) device->LoadSample(data, size);
   CSoundEffect* const demo = game.SE6;
   game.SE6 = game.LoadSE("6.wav");
+  game.SetSEVolume(static_cast<float>(size % 101) / 100.0f);
   game.PlaySE(game.SE6);
   game.PlaySE(game.SE6);
   fuzz::PlayStage(game.FirstTitle, 40, fuzz::InputSeed(data, size));

@@ -21,7 +21,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   CACTGame& game = fuzz::Game();
   fuzz::WriteGameFile("sound/SE6.wav", data, size);
   // The same bytes as an effect taken from memory, as from a package entry.
-  if (qm::AudioDevice* device = qm::GetAudioDevice()) device->LoadSample(data, size);
+  if (qm::AudioDevice* device = game.Audio()) device->LoadSample(data, size);
   CSoundEffect* const demo = game.SE6;
   game.SE6 = game.LoadSE("6.wav");
   game.SetSEVolume(static_cast<float>(size % 101) / 100.0f);

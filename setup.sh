@@ -5,6 +5,7 @@
 #   bash setup.sh test   install what is missing, build, run the whole test suite
 #                        (and every fuzz harness for a short while)
 #   bash setup.sh fuzz [SECONDS]  build the fuzz harnesses, run each SECONDS (600)
+#   bash setup.sh fuzz --coverage what each harness's kept corpus reaches of its files
 #   bash setup.sh soak MINUTES    play the game headless through every stage, MINUTES long
 # Safe to run again: installed packages and up-to-date builds are left alone.
 set -euo pipefail
@@ -125,6 +126,14 @@ case "$mode" in
     exit $status
     ;;
   fuzz)
+    if [ "${2:-}" = "--coverage" ]; then
+      # The same harnesses built for source coverage (no sanitizers), run once over the
+      # corpus the fuzz runs kept and the seeds.
+      build build-fuzz-cov -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DQM_FUZZ=ON \
+        -DQM_FUZZ_COVERAGE=ON -DQM_BUILD_TESTS=OFF -DQM_BUILD_BENCH=OFF
+      bash tests/fuzz/coverage.sh build-fuzz-cov build-fuzz/fuzz/corpus build-fuzz-cov/fuzz/seeds
+      exit $?
+    fi
     build_fuzz
     run_fuzz "${2:-600}" "${QM_FUZZ_JOBS:-4}"
     ;;
@@ -134,7 +143,7 @@ case "$mode" in
     LP_NUM_THREADS=${LP_NUM_THREADS:-4} build/bench/bench_soak "$2" | tee build/soak.log
     ;;
   *)
-    echo "usage: bash setup.sh play|test|fuzz [SECONDS]|soak MINUTES" >&2
+    echo "usage: bash setup.sh play|test|fuzz [SECONDS|--coverage]|soak MINUTES" >&2
     exit 2
     ;;
 esac

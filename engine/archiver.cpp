@@ -165,9 +165,12 @@ bool CArchiveReader::ReadFile(const std::string& path, uint32_t& size) {
     close(fd);
     return Fail(path, "too short to be a package (" + std::to_string(st.st_size) + " bytes)");
   }
-  if (static_cast<uint64_t>(st.st_size) > UINT32_MAX) {
+  // Refused before a byte is read: a false file of gigabytes would otherwise be read
+  // whole, only to fail its checksum.
+  if (static_cast<uint64_t>(st.st_size) > kMaxPackageBytes) {
     close(fd);
-    return Fail(path, "too large to be a package");
+    return Fail(path, std::to_string(st.st_size) + " bytes is larger than the " +
+                          std::to_string(kMaxPackageBytes) + " a package may hold");
   }
   size = static_cast<uint32_t>(st.st_size);
   if (capacity_ < size) {
@@ -278,8 +281,9 @@ bool CArchiveWriter::AddFile(const std::string& entryName, const std::string& di
   uint64_t total = 8;
   for (const ARCHIVE_ENTRY& entry : entries_) total += entry.name.size() + 9 + entry.size + 1;
   total += entryName.size() + 9 + content.size() + 1;
-  if (total > UINT32_MAX) {
-    error_ = "package would be larger than 4 GiB";
+  if (total > kMaxPackageBytes) {
+    error_ = "package would be larger than the " + std::to_string(kMaxPackageBytes) +
+             " bytes the game reads";
     qm::LogLine("package entry from " + diskPath + ": " + error_);
     return false;
   }

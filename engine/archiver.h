@@ -75,11 +75,16 @@ class CArchiver {
   std::string error_;
 };
 
+// The largest package read or written: far over what the game's 54 pictures need
+// (the demo's take 4 MiB), and within 32-bit offsets.
+constexpr uint32_t kMaxPackageBytes = 256u << 20;
+
 class CArchiveReader : public CArchiver {
  public:
   // Reads the whole file at path (a file-system path; callers resolve game paths),
   // unscrambles and checks it. A package whose table or data runs outside the file
-  // fails as a whole. After a failure the reader holds no entries.
+  // fails as a whole, and one larger than kMaxPackageBytes is not read at all. After a
+  // failure the reader holds no entries.
   bool Open(const std::string& path);
   // The first entry of that exact name, or null. Valid until the next Open.
   const ARCHIVE_ENTRY* Find(const std::string& name) const;
@@ -101,7 +106,8 @@ class CArchiveWriter : public CArchiver {
   ~CArchiveWriter() override;
 
   // Adds an entry holding the file's content; false (nothing added) when the file
-  // cannot be read, the name holds a zero byte, or the package would pass 4 GiB.
+  // cannot be read, the name holds a zero byte, or the package would pass
+  // kMaxPackageBytes.
   bool AddFile(const std::string& entryName, const std::string& diskPath);
   // Writes the package through a temporary file; false when there are no entries or
   // the file cannot be written, and an old package at path is then left whole.

@@ -73,15 +73,21 @@ void CTableSet::LoadTables() {
 void CTableSet::LoadTableFile(Table& table, const std::string& path, bool lastOnly) {
   std::string file = qm::ResolveGamePath(TableFolder, path);
   std::vector<unsigned char> bytes;
-  if (!qm::ReadWholeFile(file, bytes)) {
+  if (!qm::ReadWholeFile(file, bytes, kMaxTableFileBytes + 1)) {
     std::error_code ec;
     if (std::filesystem::exists(file, ec)) qm::LogLine("table " + file + ": cannot be read");
+    return;
+  }
+  if (bytes.size() > kMaxTableFileBytes) {
+    qm::LogLine("table " + file + ": larger than the " + std::to_string(kMaxTableFileBytes) +
+                " bytes a table file may hold; not read");
     return;
   }
 
   // Words as a stream's string extraction reads them: after a word that ends in white
   // space comes one more read, which yields the empty string when only white space was
   // left, so a file ending in white space gives its last record an empty last line.
+  std::ostream& echo = qm::Log();
   TableRecord record;
   const size_t n = bytes.size();
   size_t i = 0;
@@ -90,7 +96,7 @@ void CTableSet::LoadTableFile(Table& table, const std::string& path, bool lastOn
     size_t start = i;
     while (i < n && !IsSpace(bytes[i])) i++;
     std::string line(reinterpret_cast<const char*>(bytes.data()) + start, i - start);
-    qm::Log() << line << std::endl;
+    echo << line << '\n';
     if (!line.empty() && line[0] == '#') {
       if (!lastOnly && qm::AtoiSaturating(std::string_view(line).substr(1)) != 0) {
         table.push_back(std::move(record));
@@ -101,5 +107,6 @@ void CTableSet::LoadTableFile(Table& table, const std::string& path, bool lastOn
     }
     if (i == n) break;
   }
+  echo.flush();
   table.push_back(std::move(record));
 }

@@ -1,6 +1,7 @@
 // The game's text tables: plain-text files cut into records of words.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -22,6 +23,12 @@ int AtoiSaturating(std::string_view text);
 
 }  // namespace qm
 
+// The largest table file read. The game's own are a few kilobytes and a replay of
+// half an hour's play is under 3 MB. A larger file is refused whole, with a log line,
+// as if it were missing: reading it would cost seconds and gigabytes at every title
+// visit.
+constexpr size_t kMaxTableFileBytes = 4u << 20;
+
 // The eight tables the game reads, and the reader. The game object derives from it
 // and sets TableFolder to its own folder.
 class CTableSet {
@@ -32,8 +39,8 @@ class CTableSet {
   void LoadTables();
   // Reads TableFolder + path (a game path such as "\script\Player.bin") and appends
   // its records to table, or only its last record when lastOnly is set. A missing
-  // file adds nothing; so does one that cannot be read, which is logged. Every line
-  // read is echoed to the log.
+  // file adds nothing; so does one that cannot be read or is larger than
+  // kMaxTableFileBytes, which is logged. Every line read is echoed to the log.
   void LoadTableFile(Table& table, const std::string& path, bool lastOnly);
 
   std::string TableFolder;

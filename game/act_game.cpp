@@ -18,6 +18,7 @@
 #include "platform/log.h"
 #include "platform/message_box.h"
 #include "platform/path.h"
+#include "platform/png.h"
 #include "platform/script_host.h"
 #include "platform/window.h"
 
@@ -127,10 +128,27 @@ CACTGame::CACTGame(const CGameSetup& setup, const std::string& reportPath)
 
   qm::Device* device = Graphics ? Graphics->GetDevice() : nullptr;
   Textures.reserve(kTextureCount);
+  uint64_t texels = 0;
   for (const char* name : kTextureNames) {
     const std::string entry = std::string(name) + ".png";
+    const ARCHIVE_ENTRY* found = reader->Find(entry);
+    int width = 0;
+    int height = 0;
+    // Weighed by its header, before it is decoded.
+    const bool over =
+        found && qm::PngHeaderSize(found->data, found->size, width, height) &&
+        texels + static_cast<uint64_t>(width) * static_cast<uint64_t>(height) > kMaxPictureTexels;
+    if (over) {
+      qm::LogLine("picture " + entry + " (" + std::to_string(width) + "x" + std::to_string(height) +
+                  ") left empty: the pictures would pass the " + std::to_string(kMaxPictureTexels) +
+                  " texels they may take together");
+    }
     // An entry that is missing still takes its place, so no index shifts.
-    Textures.push_back(new CTexture(device, entry.c_str(), reader.get()));
+    CTexture* texture = over ? new CTexture(device, static_cast<const ARCHIVE_ENTRY*>(nullptr))
+                             : new CTexture(device, entry.c_str(), reader.get());
+    texels += static_cast<uint64_t>(texture->GetImageWidth()) *
+              static_cast<uint64_t>(texture->GetImageHeight());
+    Textures.push_back(texture);
   }
 
   SoundPlayer = new CSoundPlayer(Audio(), false, 1);

@@ -50,6 +50,10 @@ struct SStageFactory {
 // Texture indices, by the images' names.
 constexpr int kTextureCount = 54;
 extern const char* const kTextureNames[kTextureCount];
+// The texels of all the package's pictures together, as decoded: 64 Mi (256 MiB), over
+// four times the demo's and room for every picture at 1024 x 1024. The decoder bounds
+// each picture; a picture that would pass this sum is left empty, with a log line.
+constexpr uint64_t kMaxPictureTexels = uint64_t{64} << 20;
 
 // The sound-effect files are the folder's "\sound\SE" + n + ".wav"; this is their
 // load order.

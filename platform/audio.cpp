@@ -4,7 +4,11 @@
 #include <SDL_mixer.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
+#include <cstring>
+#include <string>
+#include <vector>
 
 #include "platform/file.h"
 #include "platform/log.h"
@@ -43,6 +47,82 @@ int64_t ToUnits(double seconds) {
 
 // --- SDL_mixer ---
 
+// The game's effects are a few seconds each; these are far over any of them.
+constexpr size_t kMaxEffectFileBytes = size_t{16} << 20;
+constexpr double kMaxEffectBytes = 32.0 * (1 << 20);  // decoded, at the device's format
+
+// An hour of music at 128 kbit/s is under 60 MB.
+constexpr size_t kMaxTrackFileBytes = size_t{64} << 20;
+
+// The mixer reads a track's tags itself, and its readers of two kinds are unsafe: an
+// ID3v2 text frame longer than its buffer is read past the buffer's end, and an APE tag
+// item can be written past it. The game needs no tags: a leading ID3v2 tag is cut off
+// (the mixer never sees it), and a file with an APE tag is refused. Empty when the
+// track may be handed over; bytes may have lost their tag.
+std::string TrackProblem(std::vector<unsigned char>& bytes) {
+  if (bytes.size() > kMaxTrackFileBytes) return "is larger than a music track may be";
+  // Every header the mixer would take for a tag's: "ID3", a version below 0xFF, and a
+  // size of seven bits in each of its four bytes.
+  auto id3v2 = [&bytes] {
+    const unsigned char* p = bytes.data();
+    return bytes.size() >= 10 && std::memcmp(p, "ID3", 3) == 0 && p[3] != 0xFF && p[4] != 0xFF &&
+           (p[6] | p[7] | p[8] | p[9]) < 0x80;
+  };
+  while (id3v2()) {
+    const unsigned char* p = bytes.data();
+    size_t length = 10 + (size_t{p[6]} << 21 | size_t{p[7]} << 14 | size_t{p[8]} << 7 | p[9]);
+    if (p[5] & 0x10) length += 10;                                 // a footer
+    while (length < bytes.size() && bytes[length] == 0) ++length;  // padding
+    if (length >= bytes.size()) return "holds a tag and no sound";
+    bytes.erase(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(length));
+  }
+  static const char kApe[] = "APETAGEX";
+  if (std::search(bytes.begin(), bytes.end(), kApe, kApe + 8) != bytes.end())
+    return "holds an APE tag, which the mixer cannot read safely";
+  return "";
+}
+
+uint32_t Little32(const unsigned char* p) {
+  return uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16 | uint32_t{p[3]} << 24;
+}
+
+// Why an effect's bytes are refused before the mixer sees them; empty when they are not.
+// Effects are wave files, as the game's have always been: SDL_mixer would take whatever
+// else it can tell from the bytes (AIFF, VOC, Ogg, FLAC, MP3), none of them the game's,
+// and its VOC reader keeps a copy of every file it reads. Of a wave file, the mixer
+// allocates what a chunk's header claims before it reads it, and converts the samples
+// to the device's rate and channels: a few kilobytes that claim gigabytes, or a rate of
+// 1 Hz, would cost that much memory.
+std::string WaveProblem(const unsigned char* p, size_t size, int deviceRate, int deviceChannels) {
+  if (size > kMaxEffectFileBytes) return "is larger than a sound effect may be";
+  if (size < 12 || std::memcmp(p, "RIFF", 4) != 0 || std::memcmp(p + 8, "WAVE", 4) != 0)
+    return "is not a wave file";
+  uint32_t rate = 0;
+  uint32_t channels = 0;
+  double dataBytes = 0;
+  for (size_t at = 12; at + 8 <= size;) {
+    const uint32_t length = Little32(p + at + 4);
+    if (length > size - at - 8) return "has a chunk that runs past the end of the file";
+    if (std::memcmp(p + at, "fmt ", 4) == 0 && length >= 16) {
+      channels = p[at + 10] | uint32_t{p[at + 11]} << 8;
+      rate = Little32(p + at + 12);
+    }
+    if (std::memcmp(p + at, "data", 4) == 0) dataBytes += length;
+    at += 8 + size_t{length} + (length & 1);
+  }
+  if (rate == 0 || channels == 0) return "has no sample rate or no channels";
+  // Four bytes out for each byte in at most (4-bit ADPCM to 16-bit samples), then
+  // resampled and spread over the device's channels.
+  const double decoded = dataBytes * 4.0 *
+                         (std::max(deviceRate, 1) / static_cast<double>(rate) + 1.0) *
+                         std::max(1.0, std::max(deviceChannels, 1) / static_cast<double>(channels));
+  if (decoded > kMaxEffectBytes) {
+    return "would take " + std::to_string(static_cast<uint64_t>(decoded)) +
+           " bytes decoded, more than a sound effect may";
+  }
+  return "";
+}
+
 class MixSample : public SoundSample {
  public:
   explicit MixSample(Mix_Chunk* chunk) : Chunk(chunk) {}
@@ -55,7 +135,9 @@ MixStream* g_activeStream = nullptr;  // the one track SDL_mixer is playing
 
 class MixStream : public MusicStream {
  public:
-  MixStream(Mix_Music* music, std::string path) : music_(music), path_(std::move(path)) {
+  // bytes: what the mixer reads the track from, for as long as it plays.
+  MixStream(Mix_Music* music, std::vector<unsigned char> bytes, std::string path)
+      : bytes_(std::move(bytes)), music_(music), path_(std::move(path)) {
     double d = Mix_MusicDuration(music_);
     duration_ = d > 0 ? d : 0;
   }
@@ -173,6 +255,7 @@ class MixStream : public MusicStream {
     return std::clamp(p, 0.0, duration_ > 0 ? duration_ : p);
   }
 
+  std::vector<unsigned char> bytes_;
   Mix_Music* music_;
   std::string path_;
   double duration_ = 0;
@@ -213,23 +296,17 @@ class MixDevice : public AudioDevice {
   bool IsOpen() const { return open_; }
 
   std::unique_ptr<SoundSample> LoadSample(const std::string& path) override {
-    Mix_Chunk* chunk = Mix_LoadWAV(path.c_str());
-    if (chunk == nullptr) {
-      LogLine("audio: cannot load " + path + ": " + Mix_GetError());
+    std::vector<unsigned char> bytes;
+    if (!ReadWholeFile(path, bytes, kMaxEffectFileBytes + 1)) {
+      LogLine("audio: cannot load " + path + ": " + std::strerror(errno));
       return nullptr;
     }
-    return std::make_unique<MixSample>(chunk);
+    return LoadWave(bytes.data(), bytes.size(), path);
   }
 
   std::unique_ptr<SoundSample> LoadSample(const unsigned char* data, size_t size) override {
-    if (data == nullptr || size == 0 || size > static_cast<size_t>(INT32_MAX)) return nullptr;
-    SDL_RWops* rw = SDL_RWFromConstMem(data, static_cast<int>(size));
-    Mix_Chunk* chunk = rw ? Mix_LoadWAV_RW(rw, 1) : nullptr;
-    if (chunk == nullptr) {
-      LogLine(std::string("audio: cannot decode a sound from memory: ") + Mix_GetError());
-      return nullptr;
-    }
-    return std::make_unique<MixSample>(chunk);
+    if (data == nullptr || size == 0) return nullptr;
+    return LoadWave(data, size, "a sound from memory");
   }
 
   bool Play(SoundSample& sample) override {
@@ -265,15 +342,49 @@ class MixDevice : public AudioDevice {
   }
 
   std::unique_ptr<MusicStream> OpenMusic(const std::string& path) override {
-    Mix_Music* music = Mix_LoadMUS(path.c_str());
+    std::vector<unsigned char> bytes;
+    if (!ReadWholeFile(path, bytes, kMaxTrackFileBytes + 1)) {
+      LogLine("music: cannot open " + path + ": " + std::strerror(errno));
+      return nullptr;
+    }
+    const std::string problem = TrackProblem(bytes);
+    if (!problem.empty()) {
+      LogLine("music: " + path + " " + problem);
+      return nullptr;
+    }
+    SDL_RWops* rw = SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size()));
+    // As the mixer would take the file itself: an MP3 by its name, else by its bytes.
+    const bool mp3 =
+        path.size() >= 4 && SDL_strcasecmp(path.c_str() + path.size() - 4, ".mp3") == 0;
+    Mix_Music* music = rw ? Mix_LoadMUSType_RW(rw, mp3 ? MUS_MP3 : MUS_NONE, 1) : nullptr;
     if (music == nullptr) {
       LogLine("music: cannot open " + path + ": " + Mix_GetError());
       return nullptr;
     }
-    return std::make_unique<MixStream>(music, path);
+    return std::make_unique<MixStream>(music, std::move(bytes), path);
   }
 
  private:
+  std::unique_ptr<SoundSample> LoadWave(const unsigned char* data, size_t size,
+                                        const std::string& what) {
+    int rate = 0;
+    Uint16 format = 0;
+    int channels = 0;
+    Mix_QuerySpec(&rate, &format, &channels);
+    const std::string problem = WaveProblem(data, size, rate, channels);
+    if (!problem.empty()) {
+      LogLine("audio: " + what + " " + problem);
+      return nullptr;
+    }
+    SDL_RWops* rw = SDL_RWFromConstMem(data, static_cast<int>(size));
+    Mix_Chunk* chunk = rw ? Mix_LoadWAV_RW(rw, 1) : nullptr;
+    if (chunk == nullptr) {
+      LogLine("audio: cannot load " + what + ": " + Mix_GetError());
+      return nullptr;
+    }
+    return std::make_unique<MixSample>(chunk);
+  }
+
   int Busy() const {
     int n = 0;
     for (int c = 0; c < channels_; ++c) n += Mix_Playing(c) ? 1 : 0;

@@ -2,14 +2,18 @@
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
+#include FT_OUTLINE_H
 #include FT_SIZES_H
 #include FT_TRUETYPE_TABLES_H
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <iterator>
 #include <map>
+#include <set>
 #include <tuple>
+#include <vector>
 
 #include "platform/cp932.h"
 #include "platform/log.h"
@@ -36,9 +40,31 @@ FT_Library Library() {
   return library;
 }
 
+// Faces by file, and the fonts made from them by file, height and weight.
+std::map<std::string, FT_Face>& Faces() {
+  static std::map<std::string, FT_Face> faces;
+  return faces;
+}
+using FontKey = std::tuple<std::string, int, int>;
+std::map<FontKey, std::shared_ptr<Font>>& Fonts() {
+  static std::map<FontKey, std::shared_ptr<Font>> fonts;
+  return fonts;
+}
+std::set<FT_Face>& FacesWithBadCells() {
+  static std::set<FT_Face> faces;
+  return faces;
+}
+std::set<FT_Face>& FacesWithHugeGlyphs() {
+  static std::set<FT_Face> faces;
+  return faces;
+}
+
+// A glyph may span this many cells (the text height) across, down and in its advance.
+constexpr int kMaxGlyphCells = 4;
+
 // Faces stay loaded for the run, one per file; a file that failed is not retried.
 FT_Face LoadFace(const std::string& path) {
-  static std::map<std::string, FT_Face> faces;
+  std::map<std::string, FT_Face>& faces = Faces();
   auto it = faces.find(path);
   if (it != faces.end()) return it->second;
   FT_Face face = nullptr;
@@ -67,17 +93,43 @@ struct CellMetrics {
   FT_Long Descent;
 };
 
+void TellBadCell(FT_Face face, const CellMetrics& cell, FT_Long em, const char* instead) {
+  if (!FacesWithBadCells().insert(face).second) return;
+  LogLine("text: the font " + std::string(face->family_name ? face->family_name : "?") +
+          " has a cell of " + std::to_string(cell.Ascent + cell.Descent) + " units (ascent " +
+          std::to_string(cell.Ascent) + ", descent " + std::to_string(cell.Descent) +
+          ") in an em of " + std::to_string(em) + "; " + instead);
+}
+
+// The cell of the Windows text metrics: OS/2's win ascent and descent (not the typo
+// values FreeType prefers, which leave descenders outside), then hhea's, then whatever
+// FreeType made of the face. The em is sized so that the cell fills the text height; a
+// cell smaller than the em would ask FreeType for glyphs many times the text's size (a
+// cell of one unit: a thousand times), which costs seconds and gigabytes per glyph. No
+// font of ours has one: such a cell gives way to the next source whose cell holds the
+// em, or failing that is taken as the em's height, its ascent keeping its share.
 CellMetrics FaceCellMetrics(FT_Face face) {
-  // The cell of the Windows text metrics: OS/2's win ascent and descent (not the typo
-  // values FreeType prefers, which leave descenders outside), then hhea's, then
-  // whatever FreeType made of the face.
+  std::vector<CellMetrics> cells;
   const auto* os2 = static_cast<const TT_OS2*>(FT_Get_Sfnt_Table(face, FT_SFNT_OS2));
   if (os2 && os2->version != 0xFFFF && os2->usWinAscent + os2->usWinDescent > 0)
-    return {os2->usWinAscent, os2->usWinDescent};
+    cells.push_back({os2->usWinAscent, os2->usWinDescent});
   const auto* hhea = static_cast<const TT_HoriHeader*>(FT_Get_Sfnt_Table(face, FT_SFNT_HHEA));
-  if (hhea && hhea->Ascender - hhea->Descender > 0) return {hhea->Ascender, -hhea->Descender};
-  if (face->ascender - face->descender > 0) return {face->ascender, -face->descender};
-  return {face->units_per_EM, 0};
+  if (hhea && hhea->Ascender - hhea->Descender > 0)
+    cells.push_back({hhea->Ascender, -hhea->Descender});
+  if (face->ascender - face->descender > 0) cells.push_back({face->ascender, -face->descender});
+  const FT_Long em = std::max<FT_Long>(face->units_per_EM, 1);
+  if (cells.empty()) return {em, 0};
+  for (const CellMetrics& cell : cells) {
+    if (cell.Ascent + cell.Descent < em) continue;
+    if (&cell != &cells.front())
+      TellBadCell(face, cells.front(), em, "its glyphs are sized by another of its cells");
+    return cell;
+  }
+  const CellMetrics& cell = cells.front();
+  TellBadCell(face, cell, em, "its glyphs are sized by the em");
+  const FT_Long span = cell.Ascent + cell.Descent;
+  const FT_Long ascent = span > 0 ? cell.Ascent * em / span : em;
+  return {ascent, em - ascent};
 }
 
 class FreeTypeFont : public Font {
@@ -112,10 +164,11 @@ class FreeTypeFont : public Font {
     FT_UInt index = Cp932CodeToUnicode(code, cp) ? FT_Get_Char_Index(face_, cp) : 0;
     if (index == 0) return Blank(code, out);
     FT_Activate_Size(size_);
-    if (FT_Load_Glyph(face_, index, FT_LOAD_DEFAULT | FT_LOAD_NO_BITMAP) != 0 ||
-        FT_Render_Glyph(face_->glyph, FT_RENDER_MODE_NORMAL) != 0) {
+    if (FT_Load_Glyph(face_, index, FT_LOAD_DEFAULT | FT_LOAD_NO_BITMAP) != 0) {
       return Blank(code, out);
     }
+    if (Oversized(code, face_->glyph)) return Blank(code, out);
+    if (FT_Render_Glyph(face_->glyph, FT_RENDER_MODE_NORMAL) != 0) return Blank(code, out);
     FT_GlyphSlot slot = face_->glyph;
     const FT_Bitmap& bm = slot->bitmap;
     out.Metrics.CellIncX = CellIncrement(slot->advance.x);
@@ -144,6 +197,27 @@ class FreeTypeFont : public Font {
   }
 
  private:
+  // A glyph whose outline or advance spans more than a few cells: no texel outside its
+  // cell is ever shown, and rendering it would cost its whole square (a damaged font
+  // can reach gigabytes). It is left blank; the font is named once.
+  bool Oversized(unsigned code, FT_GlyphSlot slot) {
+    const FT_Pos limit = static_cast<FT_Pos>(kMaxGlyphCells) * height_ * 64;
+    FT_BBox box{0, 0, 0, 0};
+    if (slot->format == FT_GLYPH_FORMAT_OUTLINE) FT_Outline_Get_CBox(&slot->outline, &box);
+    const FT_Pos advance = slot->advance.x < 0 ? -slot->advance.x : slot->advance.x;
+    if (box.xMax - box.xMin <= limit && box.yMax - box.yMin <= limit && advance <= limit)
+      return false;
+    if (FacesWithHugeGlyphs().insert(face_).second) {
+      LogLine("text: the font " + std::string(face_->family_name ? face_->family_name : "?") +
+              " has glyphs (the first: code " + std::to_string(code) + ", " +
+              std::to_string((box.xMax - box.xMin) >> 6) + "x" +
+              std::to_string((box.yMax - box.yMin) >> 6) + " pixels, advance " +
+              std::to_string(advance >> 6) + ") over " + std::to_string(kMaxGlyphCells) +
+              " cells of " + std::to_string(height_) + " pixels; they are left blank");
+    }
+    return true;
+  }
+
   // No bits, and the advance of a half- or full-width character of this font.
   bool Blank(unsigned code, GlyphOutline& out) {
     out = GlyphOutline{};
@@ -203,9 +277,8 @@ std::unique_ptr<Font> CreateFont(const FontRequest& request, FakeGlyphs* fake) {
 std::shared_ptr<Font> SharedFont(const FontRequest& request, FakeGlyphs* fake) {
   if (fake != nullptr) return CreateFont(request, fake);
   // By file, so that the game's face comes anew once its own file is added.
-  using Key = std::tuple<std::string, int, int>;
-  static std::map<Key, std::shared_ptr<Font>> fonts;
-  const Key key{FontFilePath(request.Face), request.Height, request.Weight};
+  std::map<FontKey, std::shared_ptr<Font>>& fonts = Fonts();
+  const FontKey key{FontFilePath(request.Face), request.Height, request.Weight};
   auto it = fonts.find(key);
   if (it != fonts.end()) return it->second;
   std::shared_ptr<Font> font = CreateFont(request);
@@ -218,6 +291,21 @@ bool AddGameFontFile(const std::string& path) {
   if (LoadFace(path) == nullptr) return false;
   g_gameFontPath = path;
   return true;
+}
+
+void ReleaseFontFile(const std::string& path) {
+  std::map<FontKey, std::shared_ptr<Font>>& fonts = Fonts();
+  for (auto it = fonts.begin(); it != fonts.end();)
+    it = std::get<0>(it->first) == path ? fonts.erase(it) : std::next(it);
+  std::map<std::string, FT_Face>& faces = Faces();
+  auto face = faces.find(path);
+  if (face == faces.end()) return;
+  if (face->second) {
+    FacesWithBadCells().erase(face->second);
+    FacesWithHugeGlyphs().erase(face->second);
+    FT_Done_Face(face->second);
+  }
+  faces.erase(face);
 }
 
 }  // namespace qm

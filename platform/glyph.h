@@ -76,6 +76,11 @@ std::shared_ptr<Font> SharedFont(const FontRequest& request, FakeGlyphs* fake = 
 // Makes the font file at path the game's own face. False when it holds no font.
 bool AddGameFontFile(const std::string& path);
 
+// Forgets the face loaded from the file at path and every font made from it, so that
+// the next request reads the file again. A font still held elsewhere must not be used
+// afterwards. For a reader that loads one file over and over (the fuzz harness).
+void ReleaseFontFile(const std::string& path);
+
 // The font file a face is read from.
 std::string FontFilePath(FontFace face);
 

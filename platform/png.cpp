@@ -2,6 +2,7 @@
 
 #include <png.h>
 
+#include <algorithm>
 #include <csetjmp>
 #include <cstddef>
 #include <cstdlib>
@@ -159,6 +160,20 @@ bool DecodePng(const void* data, size_t size, Image& out, const std::string& nam
   out.width = static_cast<int>(width);
   out.height = static_cast<int>(height);
   out.pixels = std::move(pixels);
+  return true;
+}
+
+bool PngHeaderSize(const void* data, size_t size, int& width, int& height) {
+  width = height = 0;
+  const auto* p = static_cast<const unsigned char*>(data);
+  if (!p || size < 24 || png_sig_cmp(p, 0, 8) != 0 || std::memcmp(p + 12, "IHDR", 4) != 0)
+    return false;
+  auto side = [](const unsigned char* b) {
+    const uint32_t v = uint32_t{b[0]} << 24 | uint32_t{b[1]} << 16 | uint32_t{b[2]} << 8 | b[3];
+    return static_cast<int>(std::min<uint32_t>(v, INT32_MAX));
+  };
+  width = side(p + 16);
+  height = side(p + 20);
   return true;
 }
 

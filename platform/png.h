@@ -16,6 +16,10 @@ namespace qm {
 // so the player can tell which picture it was.
 bool DecodePng(const void* data, size_t size, Image& out, const std::string& name = {});
 
+// The size a PNG's header gives, read without decoding; false when the data does not
+// begin with a PNG signature and its header chunk.
+bool PngHeaderSize(const void* data, size_t size, int& width, int& height);
+
 // For tests and tools: the picture as a PNG with alpha.
 bool EncodePng(const Image& image, std::vector<unsigned char>& out);
 

@@ -1,8 +1,10 @@
 #include "engine/archiver.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstring>
@@ -415,6 +417,29 @@ TEST(ArchiveReader, RejectsMalformedPackages) {
   ASSERT_NE(entry, nullptr);
   EXPECT_EQ(entry->size, 2u);
   EXPECT_EQ(std::string(reinterpret_cast<const char*>(entry->data), entry->size), "zy");
+}
+
+// A package over the limit is refused by its size, before it is read: a sparse file
+// of 1 GiB costs no disk, and would cost a gigabyte of memory if it were read.
+TEST(ArchiveReader, RefusesAPackageOverTheLimitUnread) {
+  std::string dir = MakeTempDir();
+  CArchiveReader reader;
+  reader.SetKey("Qm7Pkey");
+  for (uint64_t size : {uint64_t{kMaxPackageBytes} + 1, uint64_t{1} << 30}) {
+    const std::string path = dir + "huge.bin";
+    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(ftruncate(fd, static_cast<off_t>(size)), 0);
+    close(fd);
+    qm::LogCapture log;
+    EXPECT_FALSE(reader.Open(path));
+    EXPECT_TRUE(reader.GetEntries().empty());
+    EXPECT_EQ(reader.Capacity(), 0u) << "nothing was read into a buffer";
+    EXPECT_EQ(log.Text(), "package " + path + ": " + std::to_string(size) +
+                              " bytes is larger than the " + std::to_string(kMaxPackageBytes) +
+                              " a package may hold\n");
+    unlink(path.c_str());
+  }
 }
 
 TEST(ArchiveWriter, FailuresAddOrWriteNothing) {

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <thread>
 
 #include "engine/music.h"
@@ -96,6 +97,67 @@ TEST(SdlSound, EffectsFromThePackageAndMissingFiles) {
   EXPECT_NE(log.Text().find("nothing.wav"), std::string::npos);
 }
 
+// A PCM wave file whose data chunk claims `claimed` bytes and holds `held`.
+std::string Wave(uint32_t rate, uint16_t channels, uint32_t claimed, uint32_t held) {
+  auto le = [](uint32_t v, int bytes) {
+    std::string out;
+    for (int i = 0; i < bytes; ++i) out += static_cast<char>(v >> (8 * i));
+    return out;
+  };
+  const uint16_t bits = 8;
+  std::string fmt = le(1, 2) + le(channels, 2) + le(rate, 4) + le(rate * channels, 4) +
+                    le(channels, 2) + le(bits, 2);
+  std::string body =
+      "WAVEfmt " + le(16, 4) + fmt + "data" + le(claimed, 4) + std::string(held, '\x80');
+  return "RIFF" + le(static_cast<uint32_t>(body.size()), 4) + body;
+}
+
+// The mixer would take other kinds of sound for an effect; the game takes wave files
+// only. (This mixer's VOC reader also keeps a copy of every file it reads.) Nor does it
+// hand the mixer a wave whose header would have it allocate far more than the file
+// holds, or convert a few bytes into many megabytes.
+TEST(SdlSound, AnEffectIsAWaveFileOfBoundedCost) {
+  REQUIRE_AUDIO();
+  char templ[] = "/tmp/qm-sound-XXXXXX";
+  const std::string dir = std::string(mkdtemp(templ)) + "/";
+  // A VOC file: its header, one block of 8-bit samples at 8 kHz, the end mark.
+  std::string voc = std::string("Creative Voice File\x1A\x1A\0\x0A\x01\x29\x11", 26);
+  voc += std::string("\x01\x66\0\0\x83\0", 6) + std::string(100, '\x80') + '\0';
+  std::ofstream(dir + "SE1.wav", std::ios::binary) << voc;
+  qm::LogCapture log;
+  for (const std::string& path : {dir + "SE1.wav", kDir + "/short.mp3"}) {
+    CSoundEffect effect(path, qm::GetAudioDevice());
+    EXPECT_FALSE(effect.IsLoaded()) << path;
+    EXPECT_NE(log.Text().find("audio: " + path + " is not a wave file\n"), std::string::npos)
+        << log.Text();
+  }
+  std::vector<unsigned char> bytes(voc.begin(), voc.end());
+  EXPECT_EQ(qm::GetAudioDevice()->LoadSample(bytes.data(), bytes.size()), nullptr);
+  struct Case {
+    std::string bytes;
+    const char* why;
+  } const cases[] = {
+      {Wave(8000, 1, 0x66000675u, 2000), "has a chunk that runs past the end of the file"},
+      {Wave(1, 1, 200, 200), "would take"},
+      {Wave(8000, 0, 200, 200), "has no sample rate or no channels"},
+  };
+  for (const Case& c : cases) {
+    std::ofstream(dir + "SE2.wav", std::ios::binary) << c.bytes;
+    CSoundEffect effect(dir + "SE2.wav", qm::GetAudioDevice());
+    EXPECT_FALSE(effect.IsLoaded()) << c.why;
+    EXPECT_NE(log.Text().find("audio: " + dir + "SE2.wav " + c.why), std::string::npos)
+        << log.Text();
+  }
+  std::ofstream(dir + "SE2.wav", std::ios::binary) << Wave(8000, 1, 200, 200);
+  EXPECT_TRUE(CSoundEffect(dir + "SE2.wav", qm::GetAudioDevice()).IsLoaded())
+      << "the same, well made";
+  unlink((dir + "SE2.wav").c_str());
+  CSoundEffect wave(kDir + "/effect.wav", qm::GetAudioDevice());
+  EXPECT_TRUE(wave.IsLoaded());
+  unlink((dir + "SE1.wav").c_str());
+  rmdir(dir.c_str());
+}
+
 TEST(SdlMusic, AShortTrackStaysFinishedUntilPlayedAgain) {
   REQUIRE_AUDIO();
   CMusic music(qm::GetAudioDevice());
@@ -135,6 +197,48 @@ TEST(SdlMusic, StopThenPlayStartsFromTheBeginning) {
   music.SetPosition(2.0f);
   music.Play();
   EXPECT_GE(music.GetPosition(), 1.9f);
+}
+
+// The mixer's own readers of tags are unsafe: it reads a long ID3v2 text frame past the
+// end of its buffer (megabytes here, beyond the stack), and can write an APE tag's item
+// past its buffer. A leading ID3v2 tag is cut off before the mixer sees the track; a
+// track with an APE tag is refused.
+TEST(SdlMusic, TagsTheMixerCannotReadNeverReachIt) {
+  REQUIRE_AUDIO();
+  std::ifstream in(kDir + "/short.mp3", std::ios::binary);
+  const std::string track((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  ASSERT_GT(track.size(), 1024u);
+  char templ[] = "/tmp/qm-music-XXXXXX";
+  const std::string dir = std::string(mkdtemp(templ)) + "/";
+  // ID3v2.3, 20 bytes of frames: a title frame that claims 4 MiB and holds ten bytes.
+  const std::string tag = std::string("ID3\x03\0\0\0\0\0\x14TIT2\0\x40\0\0\0\0", 20) +
+                          std::string(1, '\0') + "Quillmere";
+  std::string ape = std::string("APETAGEX\xD0\x07\0\0\x20\0\0\0", 16) + std::string(16, '\0');
+  struct Case {
+    std::string bytes;
+    bool opens;
+    const char* said;
+  } const cases[] = {
+      {tag + track, true, nullptr},
+      {tag + tag + track, true, nullptr},
+      {tag, false, "holds a tag and no sound"},
+      {track + ape, false, "holds an APE tag, which the mixer cannot read safely"},
+  };
+  for (const Case& c : cases) {
+    std::ofstream(dir + "BGM0.mp3", std::ios::binary) << c.bytes;
+    qm::LogCapture log;
+    CMusic music(qm::GetAudioDevice());
+    EXPECT_EQ(music.Open(dir + "BGM0.mp3"), c.opens) << log.Text();
+    if (c.said) {
+      EXPECT_NE(log.Text().find("music: " + dir + "BGM0.mp3 " + c.said), std::string::npos)
+          << log.Text();
+    }
+    if (!c.opens) continue;
+    music.Play();
+    EXPECT_TRUE(WaitFor([&] { return music.IsFinished(); })) << "it plays to its end";
+  }
+  unlink((dir + "BGM0.mp3").c_str());
+  rmdir(dir.c_str());
 }
 
 TEST(SdlMusic, DamagedAndMissingTracksOpenNothing) {

@@ -6,6 +6,7 @@
 
 #include <climits>
 #include <fstream>
+#include <sstream>
 
 #include "platform/log.h"
 
@@ -124,6 +125,68 @@ TEST(TableFile, EchoesEveryLineToTheLog) {
   qm::LogCapture log;
   tables.LoadTableFile(table, "t.bin", false);
   EXPECT_EQ(log.Text(), "#0\nA\nB\n\n");
+}
+
+// The log stream's flushes: a flush per line made a large file cost seconds.
+class FlushCounter : public std::stringbuf {
+ public:
+  int Syncs = 0;
+
+ protected:
+  int sync() override {
+    ++Syncs;
+    return std::stringbuf::sync();
+  }
+};
+
+TEST(TableFile, EchoesWithoutAFlushPerLine) {
+  std::string dir = MakeTempDir();
+  std::string text;
+  for (int i = 0; i < 1000; ++i) text += "0,1\n";
+  WriteText(dir + "t.bin", text);
+  CTableSet tables;
+  tables.TableFolder = dir;
+  Table table;
+  FlushCounter buffer;
+  std::ostream stream(&buffer);
+  std::ostream* old = qm::SetLogStream(&stream);
+  tables.LoadTableFile(table, "t.bin", false);
+  qm::SetLogStream(old);
+  ASSERT_EQ(table.size(), 1u);
+  EXPECT_EQ(table[0].size(), 1001u);
+  EXPECT_EQ(buffer.str().size(), text.size() + 1);
+  EXPECT_LE(buffer.Syncs, 1);
+}
+
+// A replay log of "0" lines as large as the limit is read; one byte more and the file is
+// refused whole, as a missing one adds nothing.
+TEST(TableFile, AFileOverTheLimitIsNotRead) {
+  std::string dir = MakeTempDir();
+  mkdir((dir + "data").c_str(), 0755);
+  std::string text;
+  text.reserve(kMaxTableFileBytes + 1);
+  while (text.size() < kMaxTableFileBytes) text += "0\n";
+  text.resize(kMaxTableFileBytes);
+  CTableSet tables;
+  tables.TableFolder = dir;
+  for (bool over : {false, true}) {
+    if (over) text += "0";
+    WriteText(dir + "data/replay.bin", text);
+    Table table = {{"kept"}};
+    std::ostringstream echo;
+    std::ostream* old = qm::SetLogStream(&echo);
+    tables.LoadTableFile(table, "\\data\\replay.bin", false);
+    qm::SetLogStream(old);
+    if (!over) {
+      ASSERT_EQ(table.size(), 2u);
+      EXPECT_EQ(table[1].size(), kMaxTableFileBytes / 2 + 1);
+      continue;
+    }
+    EXPECT_EQ(table, (Table{{"kept"}}));
+    EXPECT_EQ(echo.str(), "table " + dir + "data/replay.bin: larger than the " +
+                              std::to_string(kMaxTableFileBytes) +
+                              " bytes a table file may hold; not read\n");
+  }
 }
 
 TEST(TableFile, MissingOrUnreadableFilesAddNothing) {

@@ -51,6 +51,7 @@ struct Rig {
 };
 
 Rig* g_rig = nullptr;
+bool g_realAudio = false;
 
 void RemoveScratch() {
   if (!g_rig) return;
@@ -67,36 +68,93 @@ std::string MakeScratch() {
   }
   const fs::path dir = templ;
   const fs::path demo = QM_GAME_DIR;
-  // Pictures and fonts are only read: links do. Table files are copies, since a
-  // harness writes its input over one of them.
-  fs::create_directories(dir / "data");
-  for (const char* linked : {"data/MainData.bin", "font"}) {
+  // Pictures and the game's font are only read: links do. Table files are copies, since
+  // a harness writes its input over one of them; sounds and music are only what a
+  // harness writes.
+  for (const char* folder : {"data", "font", "sound", "music"})
+    fs::create_directories(dir / folder);
+  for (const char* linked : {"data/MainData.bin", "font/PelkR04N_.TTF"}) {
     if (fs::exists(demo / linked)) fs::create_symlink(demo / linked, dir / linked);
   }
   fs::copy(demo / "script", dir / "script", fs::copy_options::recursive);
   return templ + "/";
 }
 
-// A tick's buttons from the running seed: an arrow held for a few ticks, the confirm
-// button tapped every other tick, and now and then another button.
-void SetKeys(qm::FakeInput& input, uint32_t& state, int tick) {
+// The buttons of one run of ticks, from the input's seed. Every button is pressed and
+// let go in turns of its own lengths, so that each is pushed again and again: a button
+// let go for only one tick is held, not pushed, when it comes down again, so every
+// release lasts two ticks or more. One arrow at a time; each run favours one direction,
+// held longer, so that a player can get somewhere.
+class KeyScript {
+ public:
+  explicit KeyScript(uint32_t seed) : state_(seed ? seed : 1u) {
+    favoured_ = kArrows[Next() % 4];
+    for (Button& b : buttons_) b.left = static_cast<int>(Next() % static_cast<uint32_t>(b.maxUp));
+    arrowLeft_ = static_cast<int>(Next() % 8);
+  }
+
+  void SetKeys(qm::FakeInput& input) {
+    for (uint8_t& key : input.Keys) key = 0;
+    if (--arrowLeft_ <= 0) {
+      if (arrow_ != 0) {
+        arrow_ = 0;
+        arrowLeft_ = Between(2, 6);
+      } else if (Next() % 2 == 0) {
+        arrow_ = favoured_;
+        arrowLeft_ = Between(4, 48);
+      } else {
+        arrow_ = kArrows[Next() % 4];
+        arrowLeft_ = Between(1, 16);
+      }
+    }
+    if (arrow_ != 0) input.Press(arrow_);
+    for (Button& b : buttons_) {
+      if (--b.left <= 0) {
+        b.down = !b.down;
+        b.left = b.down ? Between(b.minDown, b.maxDown) : Between(b.minUp, b.maxUp);
+      }
+      if (b.down) input.Press(b.code);
+    }
+  }
+
+ private:
+  struct Button {
+    uint8_t code;
+    int minDown, maxDown, minUp, maxUp;
+    bool down = false;
+    int left = 0;
+  };
   static constexpr uint8_t kArrows[4] = {qm::SC_RIGHT, qm::SC_UP, qm::SC_DOWN, qm::SC_LEFT};
-  static constexpr uint8_t kOthers[8] = {qm::SC_X, qm::SC_C, qm::SC_A, qm::SC_S,
-                                         qm::SC_D, qm::SC_V, qm::SC_F, qm::SC_Q};
-  static uint8_t arrow = qm::SC_RIGHT;
-  for (uint8_t& key : input.Keys) key = 0;
-  state ^= state << 13;
-  state ^= state >> 17;
-  state ^= state << 5;
-  if (tick % 6 == 0) arrow = kArrows[state % 4];
-  if ((state >> 4) % 4 != 0) input.Press(arrow);
-  if (tick % 2 == 0) input.Press(qm::SC_Z);
-  // Q ends an action stage at once, so it comes rarely.
-  const uint32_t other = (state >> 8) % 64;
-  if (other < 7 || (other == 7 && (state >> 14) % 8 == 0)) input.Press(kOthers[other]);
-}
+
+  uint32_t Next() {
+    state_ ^= state_ << 13;
+    state_ ^= state_ >> 17;
+    state_ ^= state_ << 5;
+    return state_;
+  }
+  int Between(int low, int high) {
+    return low + static_cast<int>(Next() % static_cast<uint32_t>(high - low + 1));
+  }
+
+  uint32_t state_;
+  uint8_t favoured_ = qm::SC_RIGHT;
+  uint8_t arrow_ = 0;
+  int arrowLeft_ = 0;
+  // Decide often, the menu button now and then, the others in between; Q ends an
+  // action stage at once, so it comes rarely.
+  Button buttons_[9] = {
+      {qm::SC_Z, 1, 2, 2, 10},  {qm::SC_A, 1, 1, 10, 60}, {qm::SC_X, 1, 8, 10, 80},
+      {qm::SC_C, 1, 8, 10, 80}, {qm::SC_S, 1, 8, 10, 80}, {qm::SC_D, 1, 4, 10, 80},
+      {qm::SC_V, 1, 8, 10, 80}, {qm::SC_F, 1, 8, 10, 80}, {qm::SC_Q, 1, 1, 300, 3000},
+  };
+};
 
 }  // namespace
+
+void UseRealAudio() {
+  if (g_rig) std::abort();  // the game has its audio already
+  g_realAudio = true;
+}
 
 const std::string& GameDir() {
   Game();
@@ -118,8 +176,9 @@ CACTGame& Game() {
   setup.windows = &g_rig->windows;
   setup.clock = &g_rig->clock;
   setup.graphics = &g_rig->graphics;
+  // What stands in for the machine is chosen here, and only here.
   setup.input = &g_rig->input;
-  setup.audio = &g_rig->audio;
+  setup.audio = g_realAudio ? nullptr : &g_rig->audio;
   g_rig->game = new CACTGame(setup, g_rig->dir + "report.txt");
   g_game = g_rig->game;
   g_rig->game->StageFactory = MakeStageFactory();
@@ -164,8 +223,9 @@ uint32_t InputSeed(const uint8_t* data, size_t size) {
 
 void PlayTicks(int ticks, uint32_t keySeed) {
   CACTGame& game = Game();
+  KeyScript keys(keySeed);
   for (int t = 0; t < ticks; ++t) {
-    SetKeys(g_rig->input, keySeed, t);
+    keys.SetKeys(g_rig->input);
     game.Move();
   }
 }

@@ -1,8 +1,9 @@
 // What the harnesses share: one game object per fuzzing process, built headless (fake
-// window, clock, device, audio and input, the real glyph rasteriser) over a scratch
-// copy of the demo data's game folder, with the game's own stage list. A harness
-// writes its input where the game reads that file, calls the game's reader as the
-// game does, and leaves the game on its idle stage with no tasks.
+// window, clock, device, audio and input, the real glyph rasteriser; the real mixer for
+// the harnesses of sounds) over a scratch copy of the demo data's game folder, with the
+// game's own stage list. A harness writes its input where the game reads that file,
+// calls the game's reader as the game does, and leaves the game on its idle stage with
+// no tasks.
 #pragma once
 
 #include <cstddef>
@@ -15,6 +16,11 @@ class CACTGame;
 class CPlayer;
 
 namespace fuzz {
+
+// The game's sound effects and music through SDL_mixer, under whichever audio driver
+// SDL_AUDIODRIVER names, in place of the fake audio, whose samples are never decoded.
+// Called before the game is made.
+void UseRealAudio();
 
 // The scratch game folder, ending in '/'. Made on first use from the demo data of the
 // build (textures, fonts, table files), removed when the process ends.
@@ -39,9 +45,9 @@ int ActionStage();
 // A puzzle stage of the game's list, picked by the seed.
 int PuzzleStage(uint32_t seed);
 
-// Enters the stage at index, plays ticks of scripted keys (arrows held for a few
-// ticks, the confirm button tapped often, now and then the others), draws one frame,
-// then goes back to the idle stage.
+// Enters the stage at index, plays ticks of scripted keys (every button pushed and let
+// go in turns: an arrow at a time, decide every few ticks, the others now and then),
+// draws one frame, then goes back to the idle stage.
 void PlayStage(int stageIndex, int ticks, uint32_t keySeed);
 
 // The same in steps, for harnesses that add objects of their own: the stage is

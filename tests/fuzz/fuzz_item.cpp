@@ -13,7 +13,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz::WriteGameFile("script/Item.bin", data, size);
   game.ItemTable = fuzz::ReadTable("\\script\\Item.bin", false);
   const uint32_t seed = fuzz::InputSeed(data, size);
-  fuzz::PlayStage(fuzz::PuzzleStage(seed), 60, seed);
+  fuzz::PlayStage(fuzz::PuzzleStage(seed), 90, seed);
 
   game.ItemTable = fuzz::ReadTable("\\script\\Item.bin", false);
   if (CPlayer* player = fuzz::EnterActionStage()) {

@@ -18,8 +18,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::vector<CMapData*> demo = game.MapDefs;
   game.MapDefs = defs;
   const uint32_t seed = fuzz::InputSeed(data, size);
-  fuzz::PlayStage(fuzz::PuzzleStage(seed), 20, seed);
-  fuzz::PlayStage(fuzz::ActionStage(), 20, seed);
+  fuzz::PlayStage(fuzz::PuzzleStage(seed), 90, seed);
+  fuzz::PlayStage(fuzz::ActionStage(), 60, seed);
   game.MapDefs = demo;
   for (CMapData* def : defs) delete def;
   return 0;

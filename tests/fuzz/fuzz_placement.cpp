@@ -35,6 +35,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const size_t placement = 11 + static_cast<size_t>(std::atoi(shape.at(1).c_str()));
   if (record.size() <= placement) record.resize(placement + 1);
   record[placement] = first;
-  fuzz::PlayStage(stage, 60, seed);
+  fuzz::PlayStage(stage, 90, seed);
   return 0;
 }

@@ -14,6 +14,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     game.HasClearedStages();
   }
   fuzz::Idle();
-  fuzz::PlayStage(game.FirstTitle, 150, fuzz::InputSeed(data, size));
+  fuzz::PlayStage(game.FirstTitle, 300, fuzz::InputSeed(data, size));
   return 0;
 }

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <map>
 
 #include "engine/archiver.h"
 #include "engine/font_tex.h"
@@ -27,14 +28,19 @@ void WritePackage(HeadlessGame& h, const std::vector<std::pair<std::string, int>
   std::filesystem::create_directories(h.dir.path + "data");
   CArchiveWriter writer;
   writer.SetKey(PackageKeySetting());
+  std::map<int, std::string> encoded;  // one encoding per size
   for (const auto& [name, size] : pictures) {
-    qm::Image image;
-    image.width = image.height = size;
-    image.pixels.assign(static_cast<size_t>(size) * size, 0xFF00FF00);
-    std::vector<unsigned char> png;
-    ASSERT_TRUE(qm::EncodePng(image, png));
+    std::string& png = encoded[size];
+    if (png.empty()) {
+      qm::Image image;
+      image.width = image.height = size;
+      image.pixels.assign(static_cast<size_t>(size) * size, 0xFF00FF00);
+      std::vector<unsigned char> bytes;
+      ASSERT_TRUE(qm::EncodePng(image, bytes));
+      png.assign(bytes.begin(), bytes.end());
+    }
     const std::string file = h.dir.path + name + ".src";
-    WriteFileText(file, std::string(png.begin(), png.end()));
+    WriteFileText(file, png);
     ASSERT_TRUE(writer.AddFile(name + ".png", file));
   }
   ASSERT_TRUE(writer.Save(h.dir.path + "data/MainData.bin"));
@@ -173,6 +179,32 @@ TEST(GameObject, TheFontBoxNamesTheFileInAscii) {
   EXPECT_EQ(h.boxes[0].text,
             "フォント読込失敗\n" + h.dir.path +
                 "\\xE3\\x82\\xB2\\xE3\\x83\\xBC\\xE3\\x83\\xA0 1/font/PelkR04N_.TTF");
+}
+
+// Pictures each within the decoder's bounds, together over the game's: the first four
+// of 4096 x 4096 fill the sum, the next is left empty without being decoded, and its
+// index stays.
+TEST(GameObject, ThePicturesTogetherStayWithinTheirBound) {
+  HeadlessGame h;
+  WritePackage(h, {{"player", 4096},
+                   {"map", 4096},
+                   {"enemy", 4096},
+                   {"effect_test", 4096},
+                   {"BG1", 4096},
+                   {"logo", 8}});
+  qm::LogCapture log;
+  CACTGame& g = h.Make();
+  ASSERT_EQ(g.Textures.size(), 54u);
+  uint64_t texels = 0;
+  for (CTexture* texture : g.Textures)
+    texels += static_cast<uint64_t>(texture->GetImageWidth()) * texture->GetImageHeight();
+  EXPECT_LE(texels, kMaxPictureTexels);
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(g.Textures[i]->GetImageWidth(), 4096) << i;
+  EXPECT_EQ(g.Textures[4]->GetTexture(), nullptr);
+  EXPECT_EQ(g.Textures[11]->GetTexture(), nullptr);
+  EXPECT_THAT(log.Text(), HasSubstr("picture BG1.png (4096x4096) left empty: the pictures would "
+                                    "pass the 67108864 texels they may take together\n"));
+  EXPECT_THAT(log.Text(), HasSubstr("picture logo.png (8x8) left empty"));
 }
 
 TEST(GameObject, ReadsSettingsAndMapsAtStart) {

@@ -145,4 +145,90 @@ TEST(FreeTypeGlyphs, TheGameFace) {
   EXPECT_TRUE(qm::CreateFont({qm::FontFace::Game, 16, 500}));
 }
 
+// A copy of the gothic face with its OS/2 cell (win ascent, win descent) and, unless 0,
+// its units per em changed.
+std::string PatchedGothic(uint16_t winAscent, uint16_t winDescent, uint16_t unitsPerEm) {
+  std::ifstream in(qm::FontFilePath(qm::FontFace::Gothic), std::ios::binary);
+  std::string font((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  auto word = [&font](size_t at) {
+    return static_cast<uint32_t>(static_cast<unsigned char>(font.at(at))) << 24 |
+           static_cast<uint32_t>(static_cast<unsigned char>(font.at(at + 1))) << 16 |
+           static_cast<uint32_t>(static_cast<unsigned char>(font.at(at + 2))) << 8 |
+           static_cast<unsigned char>(font.at(at + 3));
+  };
+  auto put16 = [&font](size_t at, uint16_t v) {
+    font.at(at) = static_cast<char>(v >> 8);
+    font.at(at + 1) = static_cast<char>(v & 0xFF);
+  };
+  const uint32_t tables = word(4) >> 16;
+  for (uint32_t t = 0; t < tables; ++t) {
+    const size_t record = 12 + 16 * t;
+    const size_t table = word(record + 8);
+    if (font.compare(record, 4, "OS/2") == 0) {
+      put16(table + 74, winAscent);
+      put16(table + 76, winDescent);
+    }
+    if (font.compare(record, 4, "head") == 0 && unitsPerEm != 0) put16(table + 18, unitsPerEm);
+  }
+  char name[] = "/tmp/qm-font-XXXXXX";
+  const int fd = mkstemp(name);
+  if (fd < 0) return "";
+  const bool written = write(fd, font.data(), font.size()) == static_cast<ssize_t>(font.size());
+  close(fd);
+  return written ? name : "";
+}
+
+TEST(FreeTypeGlyphs, ACellSmallerThanTheEmSizesByTheEm) {
+  REQUIRE_FONT(qm::FontFace::Gothic);
+  const std::string path = PatchedGothic(1, 0, 0);  // a cell of one unit: four bytes
+  ASSERT_FALSE(path.empty());
+  qm::LogCapture log;
+  ASSERT_TRUE(qm::AddGameFontFile(path));
+  for (int height : {16, 24}) {
+    std::unique_ptr<qm::Font> font = qm::CreateFont({qm::FontFace::Game, height, 500});
+    ASSERT_TRUE(font);
+    const qm::TextMetrics m = font->GetTextMetrics();
+    EXPECT_EQ(m.Height, height);
+    EXPECT_GE(m.InternalLeading, 0) << "the em fits in the cell";
+    EXPECT_LE(m.MaxCharWidth, 2 * height);
+    qm::GlyphOutline g;
+    ASSERT_TRUE(font->GetGlyphOutline(0x88EA, g));  // 一
+    EXPECT_LE(g.Metrics.CellIncX, height);
+    EXPECT_LE(g.Metrics.BlackBoxX, static_cast<uint32_t>(height));
+    EXPECT_LE(g.Bits.size(), static_cast<size_t>(4 * height * height));
+  }
+  const std::string text = log.Text();
+  const size_t first = text.find("has a cell of 1 units");
+  EXPECT_NE(first, std::string::npos) << text;
+  EXPECT_EQ(text.find("has a cell of", first + 1), std::string::npos) << "said once: " << text;
+  unlink(path.c_str());
+}
+
+// An em of 16 units under glyphs drawn in thousands of units: each glyph is about a
+// hundred times the text height. Rendered, one glyph at a height of 96 takes more than
+// a hundred megabytes; each is left blank with its advance, and the font is named once.
+TEST(FreeTypeGlyphs, AGlyphOfManyCellsIsLeftBlank) {
+  REQUIRE_FONT(qm::FontFace::Gothic);
+  const std::string path = PatchedGothic(12, 4, 16);
+  ASSERT_FALSE(path.empty());
+  qm::LogCapture log;
+  ASSERT_TRUE(qm::AddGameFontFile(path));
+  for (int height : {16, 96}) {
+    std::unique_ptr<qm::Font> font = qm::CreateFont({qm::FontFace::Game, height, 500});
+    ASSERT_TRUE(font);
+    for (unsigned code : {0x41u, 0x88EAu}) {  // A, 一
+      qm::GlyphOutline g;
+      ASSERT_TRUE(font->GetGlyphOutline(code, g));
+      EXPECT_TRUE(g.Bits.empty()) << code;
+      EXPECT_LE(g.Metrics.BlackBoxX, static_cast<uint32_t>(4 * height));
+      EXPECT_EQ(g.Metrics.CellIncX, code > 0xFF ? height : height / 2) << code;
+    }
+  }
+  const std::string text = log.Text();
+  const size_t first = text.find("over 4 cells of 16 pixels; they are left blank");
+  EXPECT_NE(first, std::string::npos) << text;
+  EXPECT_EQ(text.find("has glyphs (", text.find("has glyphs (") + 1), std::string::npos) << text;
+  unlink(path.c_str());
+}
+
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <thread>
 
 #include "platform/window.h"
@@ -28,21 +29,36 @@ qm::Message FirstMessageAfter(qm::WindowSystem& windows, SDL_Event e) {
   return m;
 }
 
-TEST(SdlWindowSystem, EveryEventTheLoopMustSeeEndsABlockingTake) {
-  qm::WindowSystem& windows = qm::SdlWindows();
-  windows.RegisterClass(qm::WindowClass{"WakeTest", qm::DefWindowProc, {}});
-  auto window = windows.CreateWindow("WakeTest", "WakeTest", qm::kStyleVisible, 0, 0, 64, 48);
-  if (!window) {
-    const char* ci = std::getenv("CI");
-    if (ci && std::strcmp(ci, "true") == 0) FAIL() << "no SDL window under the offscreen driver";
-    GTEST_SKIP() << "no SDL window";
+// A real window of the SDL window system, its first events already taken.
+class SdlWindowSystem : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    windows.RegisterClass(qm::WindowClass{"SdlTest", qm::DefWindowProc, {}});
+    window = windows.CreateWindow("SdlTest", "SdlTest", qm::kStyleVisible, 0, 0, 64, 48);
+    if (!window) {
+      const char* ci = std::getenv("CI");
+      if (ci && std::strcmp(ci, "true") == 0) FAIL() << "no SDL window under the offscreen driver";
+      GTEST_SKIP() << "no SDL window";
+    }
+    id = SDL_GetWindowID(qm::SdlHandleOf(window.get()));
+    qm::Message m;
+    while (windows.PeekMessage(m)) {
+    }
   }
-  const uint32_t id = SDL_GetWindowID(qm::SdlHandleOf(window.get()));
-  qm::Message m;
-  while (windows.PeekMessage(m)) {
+  void TearDown() override {
+    window.reset();
+    windows.UnregisterClass("SdlTest");
   }
 
-  auto windowEvent = [id](SDL_WindowEventID event) {
+  qm::WindowSystem& windows = qm::SdlWindows();
+  std::unique_ptr<qm::Window> window;
+  uint32_t id = 0;
+};
+
+TEST_F(SdlWindowSystem, EveryEventTheLoopMustSeeEndsABlockingTake) {
+  qm::Message m;
+
+  auto windowEvent = [this](SDL_WindowEventID event) {
     SDL_Event e{};
     e.type = SDL_WINDOWEVENT;
     e.window.windowID = id;
@@ -96,31 +112,18 @@ TEST(SdlWindowSystem, EveryEventTheLoopMustSeeEndsABlockingTake) {
     EXPECT_EQ(m.wParam, c.wParam);
     EXPECT_EQ(m.lParam, c.lParam);
   }
-  window.reset();
-  windows.UnregisterClass("WakeTest");
 }
 
 // The main loop's sleep between ticks: it lasts its time when nothing comes, and an
 // event from elsewhere (here another thread) ends it with its message.
-TEST(SdlWindowSystem, ATimedWaitEndsWithItsTimeOrTheFirstEvent) {
-  qm::WindowSystem& windows = qm::SdlWindows();
-  windows.RegisterClass(qm::WindowClass{"SleepTest", qm::DefWindowProc, {}});
-  auto window = windows.CreateWindow("SleepTest", "SleepTest", qm::kStyleVisible, 0, 0, 64, 48);
-  if (!window) {
-    const char* ci = std::getenv("CI");
-    if (ci && std::strcmp(ci, "true") == 0) FAIL() << "no SDL window under the offscreen driver";
-    GTEST_SKIP() << "no SDL window";
-  }
-  const uint32_t id = SDL_GetWindowID(qm::SdlHandleOf(window.get()));
+TEST_F(SdlWindowSystem, ATimedWaitEndsWithItsTimeOrTheFirstEvent) {
   qm::Message m;
-  while (windows.PeekMessage(m)) {
-  }
 
   uint64_t start = SDL_GetTicks64();
   EXPECT_FALSE(windows.WaitMessage(30));
   EXPECT_GE(SDL_GetTicks64() - start, 29u);
 
-  std::thread presser([id] {
+  std::thread presser([this] {
     SDL_Delay(20);
     SDL_Event e{};
     e.type = SDL_KEYDOWN;
@@ -137,8 +140,6 @@ TEST(SdlWindowSystem, ATimedWaitEndsWithItsTimeOrTheFirstEvent) {
   EXPECT_EQ(m.wParam, qm::kKeyEscape);
   while (windows.PeekMessage(m)) {
   }
-  window.reset();
-  windows.UnregisterClass("SleepTest");
 }
 
 }  // namespace

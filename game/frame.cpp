@@ -293,10 +293,10 @@ namespace {
 
 // Every task with a layer of 0 or more, by layer and then in list order: the order in
 // which the game's layer walk meets them.
-void CollectLayers(CTaskList* tasks) {
+const std::vector<SLayerEntry>& CollectLayers(CTaskList* tasks) {
   std::vector<SLayerEntry>& entries = LayerOrder();
   entries.clear();
-  if (!tasks) return;
+  if (!tasks) return entries;
   CTaskIterator it(tasks);
   uint32_t order = 0;
   while (it.HasNext()) {
@@ -308,6 +308,7 @@ void CollectLayers(CTaskList* tasks) {
   std::sort(entries.begin(), entries.end(), [](const SLayerEntry& a, const SLayerEntry& b) {
     return a.layer != b.layer ? a.layer < b.layer : a.order < b.order;
   });
+  return entries;
 }
 
 }  // namespace
@@ -585,226 +586,288 @@ void Ripple(CACTGame& game, const SReach& reach, float reachAfter) {
   device->SetRenderState(qm::RenderState::ZWriteEnable, 1);
 }
 
-}  // namespace
-
-void CACTGame::Draw() {
-  qm::Device* device = Graphics ? Graphics->GetDevice() : nullptr;
-  if (!device || static_cast<int>(Targets.size()) < TargetCount || TargetCount <= kTargetWhite)
-    return;
-  auto target = [this](int index) { return Targets[static_cast<size_t>(index)]; };
-  auto depth = [this](int index) { return TargetDepth[static_cast<size_t>(index)]; };
-  auto setTarget = [&](int index) { return SetRenderTarget(target(index), depth(index)); };
-
-  CollectLayers(Tasks);
-  const std::vector<SLayerEntry>& entries = LayerOrder();
-  const SReach reach = ScreenReach(*this);
-  int ripplesLeft = 0;
-  for (const SLayerEntry& entry : entries) ripplesLeft += entry.mover->Wave != 0;
-  const int ripples = ripplesLeft;
-  // Each ripple still to come reads up to 32 columns further right.
-  auto screenReach = [&](int count) {
-    return std::min(kTargetSize, reach.w + kRippleAmplitude * static_cast<float>(count));
-  };
-  auto screenRegion = [&] { return SRegion{0.0f, 0.0f, screenReach(ripplesLeft), reach.h}; };
-  // Whole pixels all of it, so the cut needs nothing to spare.
-  auto screenRect = [&] {
-    return qm::Rect{0, 0, static_cast<int>(screenReach(ripplesLeft)), static_cast<int>(reach.h)};
-  };
-
-  // Camera and shake.
-  float cameraX = 240.0f - ViewCenter.x * Zoom;
-  float cameraY = 240.0f - ViewCenter.y * Zoom;
-  if (ShakeFrames > 0) {
-    cameraX += static_cast<float>(RandomMod(ShakeRange, g_shakeSeed));
-    g_shakeSeed = Grow(g_shakeSeed);
-    cameraY += static_cast<float>(RandomMod(ShakeRange, g_shakeSeed));
-    g_shakeSeed = Grow(g_shakeSeed);
-    --ShakeFrames;
+// One frame's passes and what they hand on to one another.
+class CFrame {
+ public:
+  CFrame(CACTGame& game, qm::Device* device)
+      : game_(game),
+        device_(device),
+        entries_(CollectLayers(game.Tasks)),
+        reach_(ScreenReach(game)),
+        batch_(SpriteBatch()) {
+    for (const SLayerEntry& entry : entries_) ripplesLeft_ += entry.mover->Wave != 0;
+    ripples_ = ripplesLeft_;
   }
-  // The world that the camera can bring onto the screen target's reach.
-  SRegion worldReach = kEverywhere;
-  if (Zoom > 0.0f) {
-    worldReach = SRegion{-cameraX / Zoom, -cameraY / Zoom,
-                         (screenReach(ripplesLeft) - cameraX) / Zoom, (reach.h - cameraY) / Zoom};
+
+  // Camera and shake, and the world that the camera can bring onto the screen target's
+  // reach.
+  void PlaceCamera() {
+    cameraX_ = 240.0f - game_.ViewCenter.x * game_.Zoom;
+    cameraY_ = 240.0f - game_.ViewCenter.y * game_.Zoom;
+    if (game_.ShakeFrames > 0) {
+      cameraX_ += static_cast<float>(CACTGame::RandomMod(game_.ShakeRange, g_shakeSeed));
+      g_shakeSeed = Grow(g_shakeSeed);
+      cameraY_ += static_cast<float>(CACTGame::RandomMod(game_.ShakeRange, g_shakeSeed));
+      g_shakeSeed = Grow(g_shakeSeed);
+      --game_.ShakeFrames;
+    }
+    worldReach_ = kEverywhere;
+    if (game_.Zoom > 0.0f) {
+      worldReach_ = SRegion{-cameraX_ / game_.Zoom, -cameraY_ / game_.Zoom,
+                            (ScreenReachFor(ripplesLeft_) - cameraX_) / game_.Zoom,
+                            (reach_.h - cameraY_) / game_.Zoom};
+    }
   }
 
   // World pass. When no world object can leave a mark, the world image would lay
-  // nothing but transparent black over the screen, and both are left out.
-  PassTarget = kTargetWorld;
-  int32_t minLayer = kWorldLayerCeiling;
-  bool worldMarks = !g_shortcuts;
-  for (const SLayerEntry& entry : entries) {
-    if (IsScreenKind(entry.mover->Kind)) continue;
-    minLayer = std::min(minLayer, entry.layer);
-    worldMarks = worldMarks || CanMark(entry.mover, worldReach);
-  }
-  CSpriteBatch& batch = SpriteBatch();
-  bool worldPassed = false;
-  auto worldPass = [&] {
-    worldPassed = true;
-    setTarget(kTargetWorld);
-    ClearReach(device, qm::kClearTarget | qm::kClearZBuffer, 0x00000000, worldReach);
-    CutTo(device, RectAround(worldReach));
-    for (const SLayerEntry& entry : entries)
-      if (!IsScreenKind(entry.mover->Kind)) batch.Add(entry.mover, worldReach);
-    batch.Flush();
-  };
-  if (worldMarks) worldPass();
-
-  // Screen pass, with the world image after the screen objects of minLayer.
-  PassTarget = kTargetScreen;
-  setTarget(kTargetScreen);
-  const SRegion shown{0.0f, 0.0f, reach.w, reach.h};
-  ClearScreen(device, ScreenColor, reach, ripples > 0 ? screenReach(ripples) : reach.w);
-  CutTo(device, screenRect());
-  bool worldDrawn = false;
-  auto drawWorld = [&] {
-    batch.Flush();
-    worldDrawn = true;
-    if (!worldPassed) {
-      if (KeepsWhatIsUnder(device, device->GetRenderState(qm::RenderState::AlphaBlendEnable)))
-        return;
-      worldPass();
-      setTarget(kTargetScreen);
-      CutTo(device, screenRect());
+  // nothing but transparent black over the screen, and both are left out; the screen
+  // pass may still ask for it.
+  void WorldPassWhenItMarks() {
+    game_.PassTarget = kTargetWorld;
+    minLayer_ = kWorldLayerCeiling;
+    bool worldMarks = !g_shortcuts;
+    for (const SLayerEntry& entry : entries_) {
+      if (IsScreenKind(entry.mover->Kind)) continue;
+      minLayer_ = std::min(minLayer_, entry.layer);
+      worldMarks = worldMarks || CanMark(entry.mover, worldReach_);
     }
-    DrawClipped(*this, target(kTargetWorld), cameraX, cameraY, cameraX + kTargetSize * Zoom,
-                cameraY + kTargetSize * Zoom, 0.0f, 0.0f, 1.0f, 1.0f, kOpaqueWhite,
-                screenReach(ripplesLeft), reach.h);
-  };
-  for (size_t i = 0; i < entries.size();) {
-    const int32_t layer = entries[i].layer;
-    // The walk passes minLayer even where no task stands on it.
-    if (!worldDrawn && minLayer < layer) drawWorld();
-    for (; i < entries.size() && entries[i].layer == layer; ++i) {
-      CMover* mover = entries[i].mover;
-      if (IsScreenKind(mover->Kind)) batch.Add(mover, screenRegion());
-      if (mover->Wave) {
-        batch.Flush();
-        Ripple(*this, reach, screenReach(--ripplesLeft));
-        CutTo(device, screenRect());
+    if (worldMarks) WorldPass();
+  }
+
+  // Screen pass, with the world image after the screen objects of minLayer, then the
+  // stage's own drawing.
+  void ScreenPass() {
+    game_.PassTarget = kTargetScreen;
+    SetTarget(kTargetScreen);
+    ClearScreen(device_, game_.ScreenColor, reach_,
+                ripples_ > 0 ? ScreenReachFor(ripples_) : reach_.w);
+    CutTo(device_, ScreenRect());
+    for (size_t i = 0; i < entries_.size();) {
+      const int32_t layer = entries_[i].layer;
+      // The walk passes minLayer even where no task stands on it.
+      if (!worldDrawn_ && minLayer_ < layer) DrawWorld();
+      for (; i < entries_.size() && entries_[i].layer == layer; ++i) {
+        CMover* mover = entries_[i].mover;
+        if (IsScreenKind(mover->Kind)) batch_.Add(mover, ScreenRegion());
+        if (mover->Wave) {
+          batch_.Flush();
+          Ripple(game_, reach_, ScreenReachFor(--ripplesLeft_));
+          CutTo(device_, ScreenRect());
+        }
       }
+      if (!worldDrawn_ && layer == minLayer_) DrawWorld();
     }
-    if (!worldDrawn && layer == minLayer) drawWorld();
+    batch_.Flush();
+
+    CStage* stage = game_.GetCurrentStage();
+    if (stage) stage->Draw();
+    device_->SetRenderState(qm::RenderState::ScissorTestEnable, 0);
+    paused_ = stage && stage->Paused;
   }
-  batch.Flush();
 
-  CStage* stage = GetCurrentStage();
-  if (stage) stage->Draw();
-  device->SetRenderState(qm::RenderState::ScissorTestEnable, 0);
-  const bool paused = stage && stage->Paused;
-
-  if (!paused) TrailTarget = kTargetTrailA + kTargetTrailB - TrailTarget;
-  const int trailTarget = TrailTarget;
-  const int previousTrail = kTargetTrailA + kTargetTrailB - trailTarget;
-
-  // Screen output.
-  if (Trail) {
-    setTarget(trailTarget);
-    ClearReach(device, qm::kClearTarget, 0x00000000, shown);
-    Owed().Settle(target(trailTarget));
-  } else {
-    RestoreRenderTarget();
-  }
-  DrawClipped(*this, target(PassTarget), 0.0f, 0.0f, kTargetSize, kTargetSize, 0.0f, 0.0f, 1.0f,
-              1.0f, kOpaqueWhite, reach.w, reach.h);
-
-  // The white fade's plate, when one is drawn this frame.
-  const bool fading = WhiteFadeFrames > WhiteFadeCounter;
-  int fadeAlpha = -1;
-  if (fading) {
-    const float level = static_cast<float>(WhiteFadeCounter) * WhiteFadeStep;
-    if (WhiteFadeStep < 0.0f && -WhiteFadeStep * static_cast<float>(WhiteFadeCounter) < 255.0f) {
-      fadeAlpha = (static_cast<int>(std::trunc(level)) + 255) & 0xFF;
-    } else if (WhiteFadeStep > 0.0f && level < 255.0f) {
-      fadeAlpha = static_cast<int>(std::trunc(level)) & 0xFF;
+  // This frame's afterimage target, and the screen target onto it or the back buffer.
+  void ScreenOutput() {
+    if (!paused_) game_.TrailTarget = kTargetTrailA + kTargetTrailB - game_.TrailTarget;
+    trailTarget_ = game_.TrailTarget;
+    previousTrail_ = kTargetTrailA + kTargetTrailB - trailTarget_;
+    if (game_.Trail) {
+      SetTarget(trailTarget_);
+      ClearReach(device_, qm::kClearTarget, 0x00000000, Shown());
+      Owed().Settle(Target(trailTarget_));
+    } else {
+      game_.RestoreRenderTarget();
     }
+    DrawClipped(game_, Target(game_.PassTarget), 0.0f, 0.0f, kTargetSize, kTargetSize, 0.0f, 0.0f,
+                1.0f, 1.0f, kOpaqueWhite, reach_.w, reach_.h);
   }
 
   // Glow pass: the glowing objects once more, where their own Draw puts them. Without
   // the trail, a glow target that receives nothing stays transparent black, and laid
   // over the back buffer it would change nothing: then it is neither cleared nor laid
   // over, and owes its clear to a trail that reads it later.
-  bool glowing = false;
-  if (GlowPass && !paused && Tasks) {
-    CTaskIterator it(Tasks);
-    while (it.HasNext() && !glowing) {
-      auto* mover = static_cast<CMover*>(it.Next());
-      if (!mover) break;
-      glowing = mover->Glow != 0;
-    }
-  }
-  const uint32_t blendingAtLast =
-      fading ? 1u : device->GetRenderState(qm::RenderState::AlphaBlendEnable);
-  const bool glowShows = !g_shortcuts || Trail || !GlowPass || glowing || fadeAlpha >= 0 ||
-                         !KeepsWhatIsUnder(device, blendingAtLast);
-  if (GlowPass && glowShows) {
-    setTarget(trailTarget);
-    if (!Trail) {
-      ClearReach(device, qm::kClearTarget, 0x00000000, shown);
-      Owed().Settle(target(trailTarget));
-    }
-    if (!paused && Tasks) {
-      CTaskIterator it(Tasks);
-      while (it.HasNext()) {
+  void GlowPass() {
+    fading_ = game_.WhiteFadeFrames > game_.WhiteFadeCounter;
+    fadeAlpha_ = FadeAlpha();
+    bool glowing = false;
+    if (game_.GlowPass && !paused_ && game_.Tasks) {
+      CTaskIterator it(game_.Tasks);
+      while (it.HasNext() && !glowing) {
         auto* mover = static_cast<CMover*>(it.Next());
         if (!mover) break;
-        if (mover->Glow) batch.Add(mover, shown);
+        glowing = mover->Glow != 0;
       }
-      batch.Flush();
     }
-  } else if (GlowPass) {
-    Owed().Add(target(trailTarget));
+    const uint32_t blendingAtLast =
+        fading_ ? 1u : device_->GetRenderState(qm::RenderState::AlphaBlendEnable);
+    glowShows_ = !g_shortcuts || game_.Trail || !game_.GlowPass || glowing || fadeAlpha_ >= 0 ||
+                 !KeepsWhatIsUnder(device_, blendingAtLast);
+    if (game_.GlowPass && glowShows_) {
+      SetTarget(trailTarget_);
+      if (!game_.Trail) {
+        ClearReach(device_, qm::kClearTarget, 0x00000000, Shown());
+        Owed().Settle(Target(trailTarget_));
+      }
+      if (!paused_ && game_.Tasks) {
+        CTaskIterator it(game_.Tasks);
+        while (it.HasNext()) {
+          auto* mover = static_cast<CMover*>(it.Next());
+          if (!mover) break;
+          if (mover->Glow) batch_.Add(mover, Shown());
+        }
+        batch_.Flush();
+      }
+    } else if (game_.GlowPass) {
+      Owed().Add(Target(trailTarget_));
+    }
   }
 
-  // White fade.
-  if (fading) {
-    device->SetRenderState(qm::RenderState::AlphaBlendEnable, 1);
-    if (fadeAlpha >= 0 || !g_shortcuts) {
-      setTarget(kTargetWhite);
-      ClearReach(device, qm::kClearTarget, 0xFFFFFFFF, shown);
-      setTarget(trailTarget);
+  // The white plate over this frame's afterimage target.
+  void WhiteFade() {
+    if (!fading_) return;
+    device_->SetRenderState(qm::RenderState::AlphaBlendEnable, 1);
+    if (fadeAlpha_ >= 0 || !g_shortcuts) {
+      SetTarget(kTargetWhite);
+      ClearReach(device_, qm::kClearTarget, 0xFFFFFFFF, Shown());
+      SetTarget(trailTarget_);
     }
-    if (fadeAlpha >= 0) {
-      DrawClipped(*this, target(kTargetWhite), 0.0f, 0.0f, kTargetSize, kTargetSize, 0.0f, 0.0f,
-                  1.0f, 1.0f, Argb(fadeAlpha), reach.w, reach.h);
+    if (fadeAlpha_ >= 0) {
+      DrawClipped(game_, Target(kTargetWhite), 0.0f, 0.0f, kTargetSize, kTargetSize, 0.0f, 0.0f,
+                  1.0f, 1.0f, Argb(fadeAlpha_), reach_.w, reach_.h);
     }
-    if (Trail) {
-      setTarget(trailTarget);
+    if (game_.Trail) {
+      SetTarget(trailTarget_);
     } else {
-      RestoreRenderTarget();
+      game_.RestoreRenderTarget();
     }
-    ++WhiteFadeCounter;
+    ++game_.WhiteFadeCounter;
   }
 
   // Afterimage trail: the previous picture, grown about the screen centre, over this one.
-  if (Trail) {
-    if (Owed().Settle(target(previousTrail))) {
-      setTarget(previousTrail);
-      ClearReach(device, qm::kClearTarget, 0x00000000, shown);
-      setTarget(trailTarget);
+  void Trail() {
+    if (!game_.Trail) return;
+    if (Owed().Settle(Target(previousTrail_))) {
+      SetTarget(previousTrail_);
+      ClearReach(device_, qm::kClearTarget, 0x00000000, Shown());
+      SetTarget(trailTarget_);
     }
     const float w = static_cast<float>(kScreenWidth), h = static_cast<float>(kScreenHeight);
-    const float dx = (w * TrailScale - w) / 2.0f;
-    const float dy = (h * TrailScale - h) / 2.0f;
-    const int alpha = static_cast<int>(std::trunc(TrailAlpha * 255.0f)) & 0xFF;
-    DrawTextureQuad(target(previousTrail), -dx, -dy, w + dx, -dy, -dx, h + dy, w + dx, h + dy, 0.0f,
-                    0.0f, w / kTargetSize, h / kTargetSize, Argb(alpha));
+    const float dx = (w * game_.TrailScale - w) / 2.0f;
+    const float dy = (h * game_.TrailScale - h) / 2.0f;
+    const int alpha = static_cast<int>(std::trunc(game_.TrailAlpha * 255.0f)) & 0xFF;
+    game_.DrawTextureQuad(Target(previousTrail_), -dx, -dy, w + dx, -dy, -dx, h + dy, w + dx,
+                          h + dy, 0.0f, 0.0f, w / kTargetSize, h / kTargetSize, Argb(alpha));
   }
 
-  // Final copy.
-  RestoreRenderTarget();
-  if (glowShows) {
-    if (Trail) device->SetRenderState(qm::RenderState::AlphaBlendEnable, 0);
-    DrawClipped(*this, target(trailTarget), 0.0f, 0.0f, kTargetSize, kTargetSize, 0.0f, 0.0f, 1.0f,
-                1.0f, kOpaqueWhite, reach.w, reach.h);
-    if (Trail) device->SetRenderState(qm::RenderState::AlphaBlendEnable, 1);
+  // This frame's afterimage target onto the back buffer: laid over it, or in its place
+  // while the trail runs.
+  void FinalCopy() {
+    game_.RestoreRenderTarget();
+    if (glowShows_) {
+      if (game_.Trail) device_->SetRenderState(qm::RenderState::AlphaBlendEnable, 0);
+      DrawClipped(game_, Target(trailTarget_), 0.0f, 0.0f, kTargetSize, kTargetSize, 0.0f, 0.0f,
+                  1.0f, 1.0f, kOpaqueWhite, reach_.w, reach_.h);
+      if (game_.Trail) device_->SetRenderState(qm::RenderState::AlphaBlendEnable, 1);
+    }
+    if (game_.GlowPass) {
+      device_->SetRenderState(qm::RenderState::SrcBlend, qm::kBlendSrcAlpha);
+      device_->SetRenderState(qm::RenderState::DestBlend, qm::kBlendInvSrcAlpha);
+    }
   }
 
-  if (GlowPass) {
-    device->SetRenderState(qm::RenderState::SrcBlend, qm::kBlendSrcAlpha);
-    device->SetRenderState(qm::RenderState::DestBlend, qm::kBlendInvSrcAlpha);
+ private:
+  qm::Texture* Target(int index) const { return game_.Targets[static_cast<size_t>(index)]; }
+  bool SetTarget(int index) {
+    return game_.SetRenderTarget(Target(index), game_.TargetDepth[static_cast<size_t>(index)]);
   }
+
+  // Each ripple still to come reads up to 32 columns further right.
+  float ScreenReachFor(int ripples) const {
+    return std::min(kTargetSize, reach_.w + kRippleAmplitude * static_cast<float>(ripples));
+  }
+  SRegion ScreenRegion() const {
+    return SRegion{0.0f, 0.0f, ScreenReachFor(ripplesLeft_), reach_.h};
+  }
+  // Whole pixels all of it, so the cut needs nothing to spare.
+  qm::Rect ScreenRect() const {
+    return qm::Rect{0, 0, static_cast<int>(ScreenReachFor(ripplesLeft_)),
+                    static_cast<int>(reach_.h)};
+  }
+  SRegion Shown() const { return SRegion{0.0f, 0.0f, reach_.w, reach_.h}; }
+
+  void WorldPass() {
+    worldPassed_ = true;
+    SetTarget(kTargetWorld);
+    ClearReach(device_, qm::kClearTarget | qm::kClearZBuffer, 0x00000000, worldReach_);
+    CutTo(device_, RectAround(worldReach_));
+    for (const SLayerEntry& entry : entries_)
+      if (!IsScreenKind(entry.mover->Kind)) batch_.Add(entry.mover, worldReach_);
+    batch_.Flush();
+  }
+
+  // The world image into the screen target, its pass first when it was left out and
+  // what it lays over can show it.
+  void DrawWorld() {
+    batch_.Flush();
+    worldDrawn_ = true;
+    if (!worldPassed_) {
+      if (KeepsWhatIsUnder(device_, device_->GetRenderState(qm::RenderState::AlphaBlendEnable)))
+        return;
+      WorldPass();
+      SetTarget(kTargetScreen);
+      CutTo(device_, ScreenRect());
+    }
+    DrawClipped(game_, Target(kTargetWorld), cameraX_, cameraY_,
+                cameraX_ + kTargetSize * game_.Zoom, cameraY_ + kTargetSize * game_.Zoom, 0.0f,
+                0.0f, 1.0f, 1.0f, kOpaqueWhite, ScreenReachFor(ripplesLeft_), reach_.h);
+  }
+
+  // The white fade's plate alpha this frame, or -1 when none is drawn.
+  int FadeAlpha() const {
+    if (!fading_) return -1;
+    const float counter = static_cast<float>(game_.WhiteFadeCounter);
+    const float step = game_.WhiteFadeStep;
+    const float level = counter * step;
+    if (step < 0.0f && -step * counter < 255.0f)
+      return (static_cast<int>(std::trunc(level)) + 255) & 0xFF;
+    if (step > 0.0f && level < 255.0f) return static_cast<int>(std::trunc(level)) & 0xFF;
+    return -1;
+  }
+
+  CACTGame& game_;
+  qm::Device* device_;
+  const std::vector<SLayerEntry>& entries_;
+  const SReach reach_;
+  CSpriteBatch& batch_;
+  int ripples_ = 0;
+  int ripplesLeft_ = 0;
+  float cameraX_ = 0.0f, cameraY_ = 0.0f;
+  SRegion worldReach_ = kEverywhere;
+  int32_t minLayer_ = kWorldLayerCeiling;
+  bool worldPassed_ = false;
+  bool worldDrawn_ = false;
+  bool paused_ = false;
+  int trailTarget_ = kTargetTrailA;
+  int previousTrail_ = kTargetTrailB;
+  bool fading_ = false;
+  int fadeAlpha_ = -1;
+  bool glowShows_ = false;
+};
+
+}  // namespace
+
+void CACTGame::Draw() {
+  qm::Device* device = Graphics ? Graphics->GetDevice() : nullptr;
+  if (!device || static_cast<int>(Targets.size()) < TargetCount || TargetCount <= kTargetWhite)
+    return;
+  CFrame frame(*this, device);
+  frame.PlaceCamera();
+  frame.WorldPassWhenItMarks();
+  frame.ScreenPass();
+  frame.ScreenOutput();
+  frame.GlowPass();
+  frame.WhiteFade();
+  frame.Trail();
+  frame.FinalCopy();
 }
 
 void CACTGame::Start() {

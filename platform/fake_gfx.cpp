@@ -47,9 +47,12 @@ bool FakeDevice::DoDisplayMode(DisplayMode& mode) {
   return true;
 }
 
-bool FakeDevice::DoCreateTexture(Texture& texture) {
-  texture.cpuPixels.assign(static_cast<size_t>(texture.StorageWidth()) * texture.StorageHeight(),
-                           0);
+bool FakeDevice::DoCreateTexture(Texture& texture, const uint32_t* texels) {
+  const size_t count = static_cast<size_t>(texture.StorageWidth()) * texture.StorageHeight();
+  if (texels)
+    texture.cpuPixels.assign(texels, texels + count);
+  else
+    texture.cpuPixels.assign(count, 0);
   return true;
 }
 

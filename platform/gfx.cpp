@@ -81,6 +81,36 @@ bool Surface::GetDesc(SurfaceDesc& desc) const {
   return true;
 }
 
+Opacity::Opacity(const uint32_t* texels, int width, int height, int pitch)
+    : width_(width), height_(height), columns_((width + kBlock - 1) / kBlock) {
+  if (!texels || width <= 0 || height <= 0) {
+    *this = Opacity();
+    return;
+  }
+  const int rows = (height + kBlock - 1) / kBlock;
+  blocks_.assign(static_cast<size_t>(columns_) * rows, 0);
+  std::vector<uint32_t> all(static_cast<size_t>(columns_));
+  for (int by = 0; by < rows; ++by) {
+    std::fill(all.begin(), all.end(), 0xFFFFFFFFu);
+    for (int y = by * kBlock; y < std::min(height, (by + 1) * kBlock); ++y) {
+      const uint32_t* row = texels + static_cast<size_t>(y) * pitch;
+      for (int x = 0; x < width; ++x) all[static_cast<size_t>(x / kBlock)] &= row[x];
+    }
+    for (int bx = 0; bx < columns_; ++bx)
+      blocks_[static_cast<size_t>(by) * columns_ + bx] =
+          (all[static_cast<size_t>(bx)] >> 24) == 0xFF;
+  }
+}
+
+bool Opacity::IsOpaque(int x0, int y0, int x1, int y1) const {
+  if (blocks_.empty() || x0 < 0 || y0 < 0 || x1 > width_ || y1 > height_ || x0 >= x1 || y0 >= y1)
+    return false;
+  for (int by = y0 / kBlock; by <= (y1 - 1) / kBlock; ++by)
+    for (int bx = x0 / kBlock; bx <= (x1 - 1) / kBlock; ++bx)
+      if (!blocks_[static_cast<size_t>(by) * columns_ + bx]) return false;
+  return true;
+}
+
 Texture::Texture(Device* device, const SurfaceDesc& desc, int storageWidth, int storageHeight)
     : Resource(device, ResourceType::Texture, desc.pool, true),
       desc_(desc),
@@ -125,6 +155,7 @@ bool Texture::UnlockRect(int level) {
   if (GetDevice()) {
     int width = std::max(desc_.width, storageWidth_);
     GetDevice()->DoUploadTexture(*this, lockBuffer_.data(), width);
+    opacity_ = Opacity(lockBuffer_.data(), storageWidth_, storageHeight_, width);
   }
   lockBuffer_.clear();
   lockBuffer_.shrink_to_fit();
@@ -463,12 +494,15 @@ bool Device::CreateTexture(int width, int height, int, uint32_t usage, Format fo
 }
 
 bool Device::CreateTextureWithStorage(int width, int height, int storageWidth, int storageHeight,
-                                      Format format, Pool pool, Texture** out) {
-  return MakeTexture(width, height, storageWidth, storageHeight, 0, format, pool, out);
+                                      Format format, Pool pool, Texture** out,
+                                      const uint32_t* texels, const Opacity* opacity) {
+  return MakeTexture(width, height, storageWidth, storageHeight, 0, format, pool, out, texels,
+                     opacity);
 }
 
 bool Device::MakeTexture(int width, int height, int storageWidth, int storageHeight, uint32_t usage,
-                         Format format, Pool pool, Texture** out) {
+                         Format format, Pool pool, Texture** out, const uint32_t* texels,
+                         const Opacity* opacity) {
   if (!out) return false;
   *out = nullptr;
   if (width <= 0 || height <= 0 || storageWidth <= 0 || storageHeight <= 0 ||
@@ -484,10 +518,12 @@ bool Device::MakeTexture(int width, int height, int storageWidth, int storageHei
   desc.width = width;
   desc.height = height;
   auto* t = new Texture(this, desc, storageWidth, storageHeight);
-  if (!DoCreateTexture(*t)) {
+  if (!DoCreateTexture(*t, texels)) {
     t->Release();
     return false;
   }
+  if (texels)
+    t->opacity_ = opacity ? *opacity : Opacity(texels, storageWidth, storageHeight, storageWidth);
   *out = t;
   return true;
 }

@@ -255,6 +255,24 @@ class Surface : public Resource {
   SurfaceDesc desc_;
 };
 
+// Which texels of a picture are wholly opaque, kept in blocks of kBlock x kBlock: what
+// is drawn opaquely over a target replaces what was there, so it needs no blending.
+class Opacity {
+ public:
+  static constexpr int kBlock = 8;
+  // Nothing known: no texel counts as opaque.
+  Opacity() = default;
+  // Of width x height texels, rows pitch texels apart.
+  Opacity(const uint32_t* texels, int width, int height, int pitch);
+  // Whether every texel of [x0, x1) x [y0, y1) is known to be opaque; an empty or
+  // out-of-range rectangle is not.
+  bool IsOpaque(int x0, int y0, int x1, int y1) const;
+
+ private:
+  int width_ = 0, height_ = 0, columns_ = 0;
+  std::vector<uint8_t> blocks_;  // 1: every texel of the block is opaque
+};
+
 class Texture : public Resource {
  public:
   bool GetLevelDesc(int level, SurfaceDesc& desc) const;
@@ -269,6 +287,8 @@ class Texture : public Resource {
   // its description reports the size rounded up to powers of two.
   int StorageWidth() const { return storageWidth_; }
   int StorageHeight() const { return storageHeight_; }
+  // What its texels are known to hold, in storage texels; nothing for a render target.
+  const Opacity& GetOpacity() const { return opacity_; }
 
   // Texel store of backends that keep pixels in memory (the fake).
   std::vector<uint32_t> cpuPixels;
@@ -282,6 +302,7 @@ class Texture : public Resource {
   int storageWidth_;
   int storageHeight_;
   Surface* level0_;
+  Opacity opacity_;
   std::vector<uint32_t> lockBuffer_;
   bool locked_ = false;
 };
@@ -344,9 +365,12 @@ class Device : public Unknown {
   bool CreateTexture(int width, int height, int levels, uint32_t usage, Format format, Pool pool,
                      Texture** out);
   // A texture whose texels are stored at (storageWidth, storageHeight) but whose level
-  // reports (width, height): the picture loader's rounded-up size.
+  // reports (width, height): the picture loader's rounded-up size. It is made with
+  // texels, rows of storageWidth from the top, when they are given (with what is known
+  // of their opacity, when that is), else transparent black.
   bool CreateTextureWithStorage(int width, int height, int storageWidth, int storageHeight,
-                                Format format, Pool pool, Texture** out);
+                                Format format, Pool pool, Texture** out,
+                                const uint32_t* texels = nullptr, const Opacity* opacity = nullptr);
   bool CreateDepthStencilSurface(int width, int height, Format format, int multiSample, int quality,
                                  bool discard, Surface** out);
   bool CreateVertexBuffer(uint32_t length, uint32_t usage, uint32_t fvf, Pool pool,
@@ -416,7 +440,8 @@ class Device : public Unknown {
     DoClear(flags, color, z);
   }
   virtual bool DoDisplayMode(DisplayMode& mode) = 0;
-  virtual bool DoCreateTexture(Texture& texture) = 0;
+  // texels: the storage's first content, rows of StorageWidth; null: transparent black.
+  virtual bool DoCreateTexture(Texture& texture, const uint32_t* texels) = 0;
   virtual void DoUploadTexture(Texture& texture, const uint32_t* pixels, int pitchPixels) = 0;
   virtual void DoReadTexture(Texture& texture, uint32_t* pixels, int pitchPixels) = 0;
   virtual bool DoCreateDepth(Surface& surface) = 0;
@@ -446,7 +471,8 @@ class Device : public Unknown {
   friend class Resource;
   friend class Texture;
   bool MakeTexture(int width, int height, int storageWidth, int storageHeight, uint32_t usage,
-                   Format format, Pool pool, Texture** out);
+                   Format format, Pool pool, Texture** out, const uint32_t* texels = nullptr,
+                   const Opacity* opacity = nullptr);
   void SetDefaultStates();
   void UnbindAll();
   bool MakeSwapChainSurfaces();

@@ -391,7 +391,7 @@ class GlDevice : public Device {
     return true;
   }
 
-  bool DoCreateTexture(Texture& texture) override {
+  bool DoCreateTexture(Texture& texture, const uint32_t* texels) override {
     Enter();
     int w = texture.StorageWidth(), h = texture.StorageHeight();
     if (w > maxTextureSize_ || h > maxTextureSize_) {
@@ -401,7 +401,7 @@ class GlDevice : public Device {
     }
     SurfaceDesc d;
     texture.GetLevelDesc(0, d);
-    texture.handle = NewColorTexture(w, h, d.format == Format::X8R8G8B8);
+    texture.handle = NewColorTexture(w, h, d.format == Format::X8R8G8B8, texels);
     texture.handleKind = kGlTexture;
     return texture.handle != 0;
   }
@@ -733,7 +733,8 @@ class GlDevice : public Device {
     boundTexture_ = name;
   }
 
-  GLuint NewColorTexture(int w, int h, bool opaque) {
+  // A texture made once, from its texels (rows of w) or else transparent black.
+  GLuint NewColorTexture(int w, int h, bool opaque, const uint32_t* texels = nullptr) {
     GLuint t = 0;
     glGenTextures(1, &t);
     BindTexture(t);
@@ -741,12 +742,21 @@ class GlDevice : public Device {
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
     if (opaque) glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_A, GL_ONE);
-    std::vector<uint32_t> zeros(static_cast<size_t>(w) * h, 0);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_BGRA, GL_UNSIGNED_BYTE, zeros.data());
+    std::vector<uint32_t> zeros;
+    if (!texels && !clearTexSubImage_) {
+      zeros.assign(static_cast<size_t>(w) * h, 0);
+      texels = zeros.data();
+    }
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_BGRA, GL_UNSIGNED_BYTE, texels);
     if (glGetError() != GL_NO_ERROR) {
       glDeleteTextures(1, &t);
       boundTexture_ = 0;
       return 0;
+    }
+    if (!texels) {
+      // Filled where the storage is, without a buffer of zeros to copy from.
+      const uint32_t transparent = 0;
+      clearTexSubImage_(t, 0, 0, 0, 0, w, h, 1, GL_BGRA, GL_UNSIGNED_BYTE, &transparent);
     }
     return t;
   }

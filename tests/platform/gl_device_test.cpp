@@ -381,4 +381,36 @@ TEST_F(GlShortcuts, TheScissorCutsDrawsAndCopiesButNotClears) {
   canvas->Release();
 }
 
+// A texture is made once: a picture's from its texels, anything else transparent black,
+// with no texels to copy from.
+TEST_F(GlShortcuts, TexturesStartWithTheirTexelsOrTransparentBlack) {
+  std::vector<uint32_t> texels(24 * 10);
+  for (size_t i = 0; i < texels.size(); ++i)
+    texels[i] = 0x80000000u | static_cast<uint32_t>(i * 977);
+  qm::Texture* picture = nullptr;
+  ASSERT_TRUE(d->CreateTextureWithStorage(32, 16, 24, 10, qm::Format::A8R8G8B8, qm::Pool::Managed,
+                                          &picture, texels.data()));
+  qm::Texture* target = Target(64);
+  qm::Texture* blank = nullptr;
+  ASSERT_TRUE(d->CreateTexture(16, 16, 1, 0, qm::Format::A8R8G8B8, qm::Pool::Managed, &blank));
+  qm::LockedRect rect;
+  ASSERT_TRUE(picture->LockRect(0, &rect, qm::kLockReadOnly));
+  for (int y = 0; y < 10; ++y)
+    for (int x = 0; x < 24; ++x)
+      ASSERT_EQ(reinterpret_cast<const uint32_t*>(static_cast<const char*>(rect.bits) +
+                                                  y * rect.pitch)[x],
+                texels[static_cast<size_t>(y * 24 + x)])
+          << x << "," << y;
+  picture->UnlockRect(0);
+  EXPECT_EQ(Read(target), std::vector<uint32_t>(64 * 64, 0));
+  ASSERT_TRUE(blank->LockRect(0, &rect, qm::kLockReadOnly));
+  EXPECT_EQ(std::vector<uint32_t>(static_cast<const uint32_t*>(rect.bits),
+                                  static_cast<const uint32_t*>(rect.bits) + 16 * 16),
+            std::vector<uint32_t>(16 * 16, 0));
+  blank->UnlockRect(0);
+  picture->Release();
+  target->Release();
+  blank->Release();
+}
+
 }  // namespace

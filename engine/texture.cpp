@@ -33,6 +33,16 @@ void CTexture::LoadEntry(const ARCHIVE_ENTRY* entry, const char* name, bool pack
 
 CTexture::CTexture(qm::Device* device, const char* path) : Device(device) { LoadFile(path); }
 
+CTexture::CTexture(qm::Device* device, qm::Picture&& picture, const std::string& name)
+    : Device(device) {
+  qm::ImageInfo info;
+  if (Device && !picture.image.Empty() &&
+      qm::CreateTextureFromPicture(Device, std::move(picture), qm::Pool::Managed, &Texture, &info,
+                                   name)) {
+    TakeSizes(info.width, info.height);
+  }
+}
+
 CTexture::~CTexture() { qm::SafeRelease(Texture); }
 
 void CTexture::LoadMemory(const void* data, size_t size, const std::string& name) {

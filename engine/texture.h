@@ -9,6 +9,7 @@
 
 #include "engine/archiver.h"
 #include "platform/gfx.h"
+#include "platform/texture_loader.h"
 
 // The engine's screen vertex: pre-transformed position, diffuse colour, one
 // texture coordinate set.
@@ -48,6 +49,9 @@ class CTexture {
   CTexture(qm::Device* device, const char* name, std::nullptr_t) : CTexture(device, name) {}
   // From a file.
   CTexture(qm::Device* device, const char* path);
+  // From a decoded picture, whose texels it takes over; an empty one makes no texture.
+  // name: its package entry, for the log.
+  CTexture(qm::Device* device, qm::Picture&& picture, const std::string& name = {});
   virtual ~CTexture();
   CTexture(const CTexture&) = delete;
   CTexture& operator=(const CTexture&) = delete;

@@ -495,19 +495,21 @@ bool Device::CreateTexture(int width, int height, int, uint32_t usage, Format fo
 
 bool Device::CreateTextureWithStorage(int width, int height, int storageWidth, int storageHeight,
                                       Format format, Pool pool, Texture** out,
-                                      const uint32_t* texels, const Opacity* opacity) {
-  return MakeTexture(width, height, storageWidth, storageHeight, 0, format, pool, out, texels,
-                     opacity);
+                                      std::vector<uint32_t> texels, const Opacity* opacity) {
+  return MakeTexture(width, height, storageWidth, storageHeight, 0, format, pool, out,
+                     std::move(texels), opacity);
 }
 
 bool Device::MakeTexture(int width, int height, int storageWidth, int storageHeight, uint32_t usage,
-                         Format format, Pool pool, Texture** out, const uint32_t* texels,
+                         Format format, Pool pool, Texture** out, std::vector<uint32_t> texels,
                          const Opacity* opacity) {
   if (!out) return false;
   *out = nullptr;
   if (width <= 0 || height <= 0 || storageWidth <= 0 || storageHeight <= 0 ||
       storageWidth > width || storageHeight > height || width > kMaxSurfaceSide ||
       height > kMaxSurfaceSide)
+    return false;
+  if (!texels.empty() && texels.size() != static_cast<size_t>(storageWidth) * storageHeight)
     return false;
   if (format == Format::Unknown) format = Format::A8R8G8B8;
   if (format != Format::A8R8G8B8 && format != Format::X8R8G8B8) return false;
@@ -518,12 +520,13 @@ bool Device::MakeTexture(int width, int height, int storageWidth, int storageHei
   desc.width = width;
   desc.height = height;
   auto* t = new Texture(this, desc, storageWidth, storageHeight);
-  if (!DoCreateTexture(*t, texels)) {
+  if (!texels.empty())
+    t->opacity_ =
+        opacity ? *opacity : Opacity(texels.data(), storageWidth, storageHeight, storageWidth);
+  if (!DoCreateTexture(*t, std::move(texels))) {
     t->Release();
     return false;
   }
-  if (texels)
-    t->opacity_ = opacity ? *opacity : Opacity(texels, storageWidth, storageHeight, storageWidth);
   *out = t;
   return true;
 }

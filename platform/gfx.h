@@ -365,12 +365,15 @@ class Device : public Unknown {
   bool CreateTexture(int width, int height, int levels, uint32_t usage, Format format, Pool pool,
                      Texture** out);
   // A texture whose texels are stored at (storageWidth, storageHeight) but whose level
-  // reports (width, height): the picture loader's rounded-up size. It is made with
+  // reports (width, height): the picture loader's rounded-up size. It starts with
   // texels, rows of storageWidth from the top, when they are given (with what is known
-  // of their opacity, when that is), else transparent black.
+  // of their opacity, when that is), else transparent black. The device takes the
+  // texels over: a managed texture may keep them until it is first used, as the
+  // original's managed pool copies a texture to the device only when it is needed.
   bool CreateTextureWithStorage(int width, int height, int storageWidth, int storageHeight,
                                 Format format, Pool pool, Texture** out,
-                                const uint32_t* texels = nullptr, const Opacity* opacity = nullptr);
+                                std::vector<uint32_t> texels = {},
+                                const Opacity* opacity = nullptr);
   bool CreateDepthStencilSurface(int width, int height, Format format, int multiSample, int quality,
                                  bool discard, Surface** out);
   bool CreateVertexBuffer(uint32_t length, uint32_t usage, uint32_t fvf, Pool pool,
@@ -440,8 +443,9 @@ class Device : public Unknown {
     DoClear(flags, color, z);
   }
   virtual bool DoDisplayMode(DisplayMode& mode) = 0;
-  // texels: the storage's first content, rows of StorageWidth; null: transparent black.
-  virtual bool DoCreateTexture(Texture& texture, const uint32_t* texels) = 0;
+  // texels: the storage's first content, rows of StorageWidth, for the backend to keep;
+  // empty: transparent black.
+  virtual bool DoCreateTexture(Texture& texture, std::vector<uint32_t>&& texels) = 0;
   virtual void DoUploadTexture(Texture& texture, const uint32_t* pixels, int pitchPixels) = 0;
   virtual void DoReadTexture(Texture& texture, uint32_t* pixels, int pitchPixels) = 0;
   virtual bool DoCreateDepth(Surface& surface) = 0;
@@ -471,7 +475,7 @@ class Device : public Unknown {
   friend class Resource;
   friend class Texture;
   bool MakeTexture(int width, int height, int storageWidth, int storageHeight, uint32_t usage,
-                   Format format, Pool pool, Texture** out, const uint32_t* texels = nullptr,
+                   Format format, Pool pool, Texture** out, std::vector<uint32_t> texels = {},
                    const Opacity* opacity = nullptr);
   void SetDefaultStates();
   void UnbindAll();

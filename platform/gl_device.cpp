@@ -391,7 +391,7 @@ class GlDevice : public Device {
     return true;
   }
 
-  bool DoCreateTexture(Texture& texture, const uint32_t* texels) override {
+  bool DoCreateTexture(Texture& texture, std::vector<uint32_t>&& texels) override {
     Enter();
     int w = texture.StorageWidth(), h = texture.StorageHeight();
     if (w > maxTextureSize_ || h > maxTextureSize_) {
@@ -401,13 +401,17 @@ class GlDevice : public Device {
     }
     SurfaceDesc d;
     texture.GetLevelDesc(0, d);
-    texture.handle = NewColorTexture(w, h, d.format == Format::X8R8G8B8, texels);
+    texture.handle = NewTextureName(d.format == Format::X8R8G8B8);
     texture.handleKind = kGlTexture;
-    return texture.handle != 0;
+    // Its storage is made when it is first used: until then it costs GL nothing, and a
+    // picture never drawn never does.
+    unmade_[texture.handle] = Unmade{std::move(texels), w, h};
+    return true;
   }
 
   void DoUploadTexture(Texture& texture, const uint32_t* pixels, int pitchPixels) override {
     Enter();
+    Make(texture.handle);
     BindTexture(texture.handle);
     glPixelStorei(GL_UNPACK_ROW_LENGTH, pitchPixels);
     glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, texture.StorageWidth(), texture.StorageHeight(),
@@ -417,6 +421,7 @@ class GlDevice : public Device {
 
   void DoReadTexture(Texture& texture, uint32_t* pixels, int pitchPixels) override {
     Enter();
+    Make(texture.handle);
     BindTexture(texture.handle);
     glPixelStorei(GL_PACK_ROW_LENGTH, pitchPixels);
     glGetTexImage(GL_TEXTURE_2D, 0, GL_BGRA, GL_UNSIGNED_BYTE, pixels);
@@ -461,6 +466,7 @@ class GlDevice : public Device {
     Enter();
     // GL takes a deleted object off the bound framebuffer and texture unit by itself.
     if (r.handleKind == kGlTexture) {
+      unmade_.erase(r.handle);
       if (attachedColor_ == r.handle) attachedColor_ = 0;
       if (boundTexture_ == r.handle) boundTexture_ = 0;
       glDeleteTextures(1, &r.handle);
@@ -477,6 +483,7 @@ class GlDevice : public Device {
     Enter();
     GLuint c = 0;
     if (color) c = color->GetContainer() ? color->GetContainer()->handle : color->handle;
+    if (color && color->GetContainer()) Make(c);
     GLuint z = depth ? depth->handle : 0;
     const bool toWindow = color && !color->GetContainer() && color->handleKind == kGlWindow;
     // The window's depth is the depth surface's backlog, written out in the device's
@@ -539,6 +546,7 @@ class GlDevice : public Device {
   bool DoReadPixels(Surface& surface, std::vector<uint32_t>& argb) override {
     Enter();
     GLuint c = surface.GetContainer() ? surface.GetContainer()->handle : surface.handle;
+    if (surface.GetContainer()) Make(c);
     int w = 0, h = 0;
     if (Texture* t = surface.GetContainer()) {
       w = t->StorageWidth();
@@ -733,8 +741,8 @@ class GlDevice : public Device {
     boundTexture_ = name;
   }
 
-  // A texture made once, from its texels (rows of w) or else transparent black.
-  GLuint NewColorTexture(int w, int h, bool opaque, const uint32_t* texels = nullptr) {
+  // A texture name without storage yet, sampled as the device samples.
+  GLuint NewTextureName(bool opaque) {
     GLuint t = 0;
     glGenTextures(1, &t);
     BindTexture(t);
@@ -742,23 +750,50 @@ class GlDevice : public Device {
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
     if (opaque) glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_A, GL_ONE);
+    return t;
+  }
+
+  // Makes the storage of texture t once, from its texels (rows of w) or else
+  // transparent black; false when GL cannot.
+  bool MakeStorage(GLuint t, int w, int h, const uint32_t* texels) {
+    BindTexture(t);
     std::vector<uint32_t> zeros;
     if (!texels && !clearTexSubImage_) {
       zeros.assign(static_cast<size_t>(w) * h, 0);
       texels = zeros.data();
     }
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_BGRA, GL_UNSIGNED_BYTE, texels);
-    if (glGetError() != GL_NO_ERROR) {
-      glDeleteTextures(1, &t);
-      boundTexture_ = 0;
-      return 0;
-    }
+    if (glGetError() != GL_NO_ERROR) return false;
     if (!texels) {
       // Filled where the storage is, without a buffer of zeros to copy from.
       const uint32_t transparent = 0;
       clearTexSubImage_(t, 0, 0, 0, 0, w, h, 1, GL_BGRA, GL_UNSIGNED_BYTE, &transparent);
     }
+    return true;
+  }
+
+  // A texture of the device's own, made at once.
+  GLuint NewColorTexture(int w, int h, bool opaque) {
+    const GLuint t = NewTextureName(opaque);
+    if (!MakeStorage(t, w, h, nullptr)) {
+      glDeleteTextures(1, &t);
+      boundTexture_ = 0;
+      return 0;
+    }
     return t;
+  }
+
+  // The storage of a texture made through the device, before anything draws with it,
+  // into it or reads it.
+  void Make(GLuint t) {
+    auto found = unmade_.find(t);
+    if (found == unmade_.end()) return;
+    Unmade& unmade = found->second;
+    if (!MakeStorage(t, unmade.width, unmade.height,
+                     unmade.texels.empty() ? nullptr : unmade.texels.data()))
+      LogLine("GL cannot hold a texture of " + std::to_string(unmade.width) + "x" +
+              std::to_string(unmade.height));
+    unmade_.erase(found);
   }
 
   GLuint NewDepthBuffer(int w, int h) {
@@ -1021,6 +1056,7 @@ class GlDevice : public Device {
       return false;
     Texture* texture = textures_[0];
     if (!texture || !texture->handle) return false;
+    Make(texture->handle);
     if (!targetOnWindow_ && (texture->handle == attachedColor_ || !attachedColor_)) return false;
     SurfaceDesc desc;
     texture->GetLevelDesc(0, desc);
@@ -1160,7 +1196,10 @@ class GlDevice : public Device {
       }
       if (Changed(hasTexture_, static_cast<int>(name != 0))) glUniform1i(uHasTexture_, hasTexture_);
     }
-    if (name) BindTexture(name);
+    if (name) {
+      Make(name);
+      BindTexture(name);
+    }
 
     const uint32_t* ss = samplerStates_[0];
     auto wrap = [](uint32_t a) {
@@ -1200,6 +1239,13 @@ class GlDevice : public Device {
   bool onWindow_ = false, targetOnWindow_ = false;
   GLuint checkedColor_ = 0, checkedDepth_ = 0;
   std::unordered_map<GLuint, DepthBacklog> depth_;
+  // Textures whose storage is still to be made, with the texels they start with (none:
+  // transparent black).
+  struct Unmade {
+    std::vector<uint32_t> texels;
+    int width = 0, height = 0;
+  };
+  std::unordered_map<GLuint, Unmade> unmade_;
   // What GL was last told, so unchanged states cost nothing.
   GLuint usedProgram_ = 0;
   uint32_t layoutFvf_ = 0, layoutStride_ = 0;

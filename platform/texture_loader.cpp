@@ -18,21 +18,22 @@ bool DecodePicture(const void* data, size_t size, Picture& out, const std::strin
   return true;
 }
 
-bool CreateTextureFromPicture(Device* device, const Picture& picture, Pool pool, Texture** out,
+bool CreateTextureFromPicture(Device* device, Picture&& picture, Pool pool, Texture** out,
                               ImageInfo* info, const std::string& name) {
   if (out) *out = nullptr;
   if (info) *info = ImageInfo{};
-  const Image& image = picture.image;
+  Image& image = picture.image;
   if (!device || !out || image.Empty()) return false;
+  const int width = image.width, height = image.height;
   Texture* texture = nullptr;
-  if (!device->CreateTextureWithStorage(NextPowerOfTwo(image.width), NextPowerOfTwo(image.height),
-                                        image.width, image.height, Format::A8R8G8B8, pool, &texture,
-                                        image.pixels.data(), &picture.opacity)) {
+  if (!device->CreateTextureWithStorage(NextPowerOfTwo(width), NextPowerOfTwo(height), width,
+                                        height, Format::A8R8G8B8, pool, &texture,
+                                        std::move(image.pixels), &picture.opacity)) {
     LogLine((name.empty() ? "" : name + ": ") + "no texture for a picture of " +
-            std::to_string(image.width) + "x" + std::to_string(image.height));
+            std::to_string(width) + "x" + std::to_string(height));
     return false;
   }
-  if (info) *info = ImageInfo{image.width, image.height, Format::A8R8G8B8};
+  if (info) *info = ImageInfo{width, height, Format::A8R8G8B8};
   *out = texture;
   return true;
 }
@@ -44,7 +45,7 @@ bool CreateTextureFromMemory(Device* device, const void* data, size_t size, Pool
   if (!device || !out) return false;
   Picture picture;
   if (!DecodePicture(data, size, picture, name)) return false;
-  return CreateTextureFromPicture(device, picture, pool, out, info, name);
+  return CreateTextureFromPicture(device, std::move(picture), pool, out, info, name);
 }
 
 bool CreateTextureFromFile(Device* device, const std::string& path, Pool pool, Texture** out,

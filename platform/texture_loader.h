@@ -26,9 +26,10 @@ struct Picture {
 // False, with out empty and one log line, for data that is not a usable picture; the
 // line begins with name (the package entry) when one is given.
 bool DecodePicture(const void* data, size_t size, Picture& out, const std::string& name = {});
-// The texture of a decoded picture, made once from its texels; false (one log line,
-// named as above) when the device cannot make it or the picture is empty.
-bool CreateTextureFromPicture(Device* device, const Picture& picture, Pool pool, Texture** out,
+// The texture of a decoded picture, made once from its texels, which it takes over;
+// false (one log line, named as above) when the device cannot make it or the picture
+// is empty.
+bool CreateTextureFromPicture(Device* device, Picture&& picture, Pool pool, Texture** out,
                               ImageInfo* info, const std::string& name = {});
 
 // Both of the above. False, with *out null and one log line, for data that is not a

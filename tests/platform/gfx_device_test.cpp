@@ -162,7 +162,7 @@ TEST(TextureOpacity, KnownBlockByBlockFromTheTexelsItHolds) {
   texels[9 * 20 + 17] = 0xFE336699u;  // in the block of texels 16-19 by 8-11
   qm::Texture* t = nullptr;
   ASSERT_TRUE(rig.device->CreateTextureWithStorage(32, 16, 20, 12, qm::Format::A8R8G8B8,
-                                                   qm::Pool::Managed, &t, texels.data()));
+                                                   qm::Pool::Managed, &t, texels));
   const qm::Opacity& opacity = t->GetOpacity();
   EXPECT_TRUE(opacity.IsOpaque(0, 0, 16, 12));
   EXPECT_TRUE(opacity.IsOpaque(16, 0, 20, 8));

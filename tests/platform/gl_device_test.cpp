@@ -389,7 +389,7 @@ TEST_F(GlShortcuts, TexturesStartWithTheirTexelsOrTransparentBlack) {
     texels[i] = 0x80000000u | static_cast<uint32_t>(i * 977);
   qm::Texture* picture = nullptr;
   ASSERT_TRUE(d->CreateTextureWithStorage(32, 16, 24, 10, qm::Format::A8R8G8B8, qm::Pool::Managed,
-                                          &picture, texels.data()));
+                                          &picture, texels));
   qm::Texture* target = Target(64);
   qm::Texture* blank = nullptr;
   ASSERT_TRUE(d->CreateTexture(16, 16, 1, 0, qm::Format::A8R8G8B8, qm::Pool::Managed, &blank));

@@ -8,6 +8,7 @@
 #include "engine/graphics_device.h"
 #include "engine/input.h"
 #include "engine/music.h"
+#include "engine/picture_decoder.h"
 #include "engine/sound.h"
 #include "engine/task.h"
 #include "engine/texture.h"
@@ -127,25 +128,45 @@ CACTGame::CACTGame(const CGameSetup& setup, const std::string& reportPath)
   CatchUp = 0;
 
   qm::Device* device = Graphics ? Graphics->GetDevice() : nullptr;
+  // Decoding the pictures is most of the start-up and needs no device: worker threads
+  // decode them while each texture is made here, in index order, as its picture comes.
+  // The pictures together stay within kMaxPictureTexels, each weighed by its header
+  // before it is decoded. One that the headers before it would already take past the
+  // sum waits until the pictures before it are made, and is decoded here if it fits.
+  std::vector<CPictureDecoder::SSource> sources(kTextureCount);
+  std::vector<const ARCHIVE_ENTRY*> entries(kTextureCount, nullptr);
+  std::vector<std::pair<int, int>> sizes(kTextureCount);
+  uint64_t headers = 0;
+  for (size_t i = 0; i < sources.size(); ++i) {
+    const ARCHIVE_ENTRY* entry = reader->Find(std::string(kTextureNames[i]) + ".png");
+    if (!entry || !entry->data) continue;
+    entries[i] = entry;
+    auto& [width, height] = sizes[i];
+    qm::PngHeaderSize(entry->data, entry->size, width, height);
+    headers += static_cast<uint64_t>(width) * static_cast<uint64_t>(height);
+    if (device && headers <= kMaxPictureTexels)
+      sources[i] = {entry->data, entry->size, entry->name};
+  }
+  CPictureDecoder pictures(sources, device ? CPictureDecoder::DefaultThreads() : 0);
   Textures.reserve(kTextureCount);
   uint64_t texels = 0;
-  for (const char* name : kTextureNames) {
-    const std::string entry = std::string(name) + ".png";
-    const ARCHIVE_ENTRY* found = reader->Find(entry);
-    int width = 0;
-    int height = 0;
-    // Weighed by its header, before it is decoded.
-    const bool over =
-        found && qm::PngHeaderSize(found->data, found->size, width, height) &&
-        texels + static_cast<uint64_t>(width) * static_cast<uint64_t>(height) > kMaxPictureTexels;
-    if (over) {
+  for (size_t i = 0; i < kTextureCount; ++i) {
+    const std::string entry = std::string(kTextureNames[i]) + ".png";
+    const auto [width, height] = sizes[i];
+    const uint64_t weight = static_cast<uint64_t>(width) * static_cast<uint64_t>(height);
+    // An entry that is missing still takes its place, so no index shifts.
+    CTexture* texture = nullptr;
+    if (sources[i].data || !entries[i]) {
+      texture = new CTexture(device, entry.c_str(), pictures.Take(i),
+                             !entries[i] && reader->LastError().empty());
+    } else if (texels + weight > kMaxPictureTexels) {
       qm::LogLine("picture " + entry + " (" + std::to_string(width) + "x" + std::to_string(height) +
                   ") left empty: the pictures would pass the " + std::to_string(kMaxPictureTexels) +
                   " texels they may take together");
+      texture = new CTexture(device, static_cast<const ARCHIVE_ENTRY*>(nullptr));
+    } else {
+      texture = new CTexture(device, entry.c_str(), reader.get());
     }
-    // An entry that is missing still takes its place, so no index shifts.
-    CTexture* texture = over ? new CTexture(device, static_cast<const ARCHIVE_ENTRY*>(nullptr))
-                             : new CTexture(device, entry.c_str(), reader.get());
     texels += static_cast<uint64_t>(texture->GetImageWidth()) *
               static_cast<uint64_t>(texture->GetImageHeight());
     Textures.push_back(texture);

@@ -679,12 +679,21 @@ class CLeanProgram : public CGlProgram {
     uMap_ = glGetUniformLocation(ripple_, "uMap");
     screen_ = NewTexture(kScreenW, kScreenH, nullptr, GL_CLAMP_TO_EDGE);
     world_ = NewTexture(kRenderTargetSize, kRenderTargetSize, nullptr, GL_CLAMP_TO_EDGE);
+    // A framebuffer for each target, made once, so that a switch is one bind.
+    for (GLuint* fbo : {&screenFbo_, &worldFbo_}) {
+      glGenFramebuffers(1, fbo);
+      glBindFramebuffer(GL_FRAMEBUFFER, *fbo);
+      glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D,
+                             fbo == &screenFbo_ ? screen_ : world_, 0);
+    }
     ok_ = ok_ && glGetError() == GL_NO_ERROR;
   }
   ~CLeanProgram() override {
     if (context_) {
       Enter();
       Forget();
+      glDeleteFramebuffers(1, &screenFbo_);
+      glDeleteFramebuffers(1, &worldFbo_);
       glDeleteTextures(1, &screen_);
       glDeleteTextures(1, &world_);
     }
@@ -752,28 +761,35 @@ class CLeanProgram : public CGlProgram {
     return true;
   }
   size_t Draws() const { return draws_; }
+  // After GL was told things behind this program's back.
+  void Unknown() {
+    target_ = ETarget::None;
+    program_ = texture_ = 0;
+    blend_ = EBlend::None;
+    glDisable(GL_BLEND);
+  }
 
   void Frame() {
     glBindBuffer(GL_ARRAY_BUFFER, vbo_);
     for (const SPass& pass : plan_) {
       switch (pass.kind) {
         case SPass::ClearBlack:
-          BindScreen(sprite_);
+          Use(ETarget::Screen, sprite_);
           glClearColor(0, 0, 0, 1);
           glClear(GL_COLOR_BUFFER_BIT);
           break;
         case SPass::Ripple:
-          BindScreen(ripple_);
+          Use(ETarget::Screen, ripple_);
           glUniform4fv(uShift_, 120, shifts_);
           glUniform4fv(uRect_, 1, rippleRect_);
           glUniform4fv(uMap_, 1, rippleMap_);
-          glDisable(GL_BLEND);
+          Blend(EBlend::None);
           Draw(pass, pictures_[static_cast<size_t>(pass.picture)]);
           break;
         case SPass::ClearWorld: {
           // Filling the texels is cheaper on the software rasteriser than a clear cut
           // by the scissor, which it draws as a quad.
-          BindTarget(world_, kRenderTargetSize, kRenderTargetSize, sprite_);
+          Use(ETarget::World, sprite_);
           const uint32_t transparent = 0;
           glClearTexSubImage(world_, 0, worldRect_[0], worldRect_[1], 0, worldRect_[2],
                              worldRect_[3], 1, GL_BGRA, GL_UNSIGNED_BYTE, &transparent);
@@ -781,17 +797,17 @@ class CLeanProgram : public CGlProgram {
         }
         case SPass::WorldSprites:
         case SPass::Sprites:
-          if (pass.kind == SPass::Sprites) BindScreen(sprite_);
+          Use(pass.kind == SPass::Sprites ? ETarget::Screen : ETarget::World, sprite_);
           Blend(pass.blend);
           Draw(pass, pictures_[static_cast<size_t>(pass.picture)]);
           break;
         case SPass::WorldImage:
-          BindScreen(sprite_);
+          Use(ETarget::Screen, sprite_);
           Blend(EBlend::Usual);
           Draw(pass, world_);
           break;
         case SPass::Window:
-          BindTarget(0, kScreenW, kScreenH, sprite_);
+          Use(ETarget::Window, sprite_);
           Blend(EBlend::Usual);
           Draw(pass, screen_);
           SDL_GL_SwapWindow(window_);
@@ -812,9 +828,35 @@ class CLeanProgram : public CGlProgram {
 
   // The screen is 640 x 480, drawn through a viewport of the game's 1024 x 1024: the
   // rasteriser rounds a quad at fractional pixels by its viewport, and only the game's
-  // gives the game's pixels.
-  void BindScreen(GLuint program) {
-    BindTarget(screen_, kRenderTargetSize, kRenderTargetSize, program);
+  // gives the game's pixels. The world canvas is the game's size.
+  enum class ETarget { None, Screen, World, Window };
+  void Use(ETarget target, GLuint program) {
+    if (target != target_) {
+      target_ = target;
+      glBindFramebuffer(GL_FRAMEBUFFER, target == ETarget::Screen  ? screenFbo_
+                                        : target == ETarget::World ? worldFbo_
+                                                                   : 0);
+      if (target == ETarget::Window)
+        glViewport(0, 0, kScreenW, kScreenH);
+      else
+        glViewport(0, 0, kRenderTargetSize, kRenderTargetSize);
+    }
+    if (program != program_) {
+      program_ = program;
+      glUseProgram(program);
+    }
+    // Each program is told its target once, and again only when that changes.
+    const bool window = target == ETarget::Window;
+    bool& toldWindow = program == sprite_ ? spriteToldWindow_ : rippleToldWindow_;
+    bool& told = program == sprite_ ? spriteTold_ : rippleTold_;
+    if (!told || toldWindow != window) {
+      told = true;
+      toldWindow = window;
+      if (window)
+        Size(program, kScreenW, kScreenH, true);
+      else
+        Size(program, kRenderTargetSize, kRenderTargetSize, false);
+    }
   }
 
   static bool Fail(std::string& error, const char* screen) {
@@ -973,27 +1015,39 @@ class CLeanProgram : public CGlProgram {
   }
 
   void Draw(const SPass& pass, GLuint texture) {
-    glBindTexture(GL_TEXTURE_2D, texture);
+    if (texture != texture_) {
+      texture_ = texture;
+      glBindTexture(GL_TEXTURE_2D, texture);
+    }
     glDrawArrays(GL_TRIANGLES, pass.first, static_cast<GLsizei>(pass.count));
   }
-  static void Blend(EBlend blend) {
-    if (blend == EBlend::None) {
+  void Blend(EBlend blend) {
+    if (blend == blend_) return;
+    if (blend == EBlend::None)
       glDisable(GL_BLEND);
-      return;
-    }
-    glEnable(GL_BLEND);
-    glBlendFunc(GL_SRC_ALPHA, blend == EBlend::Additive ? GL_ONE : GL_ONE_MINUS_SRC_ALPHA);
+    else if (blend_ == EBlend::None)
+      glEnable(GL_BLEND);
+    if (blend != EBlend::None)
+      glBlendFunc(GL_SRC_ALPHA, blend == EBlend::Additive ? GL_ONE : GL_ONE_MINUS_SRC_ALPHA);
+    blend_ = blend;
   }
 
   void Forget() {
     for (GLuint t : pictures_) glDeleteTextures(1, &t);
     pictures_.clear();
+    Unknown();
     plan_.clear();
     vertices_.clear();
     draws_ = 0;
   }
 
-  GLuint sprite_ = 0, ripple_ = 0, screen_ = 0, world_ = 0;
+  GLuint sprite_ = 0, ripple_ = 0, screen_ = 0, world_ = 0, screenFbo_ = 0, worldFbo_ = 0;
+  // What GL was last told.
+  ETarget target_ = ETarget::None;
+  GLuint program_ = 0, texture_ = 0;
+  EBlend blend_ = EBlend::None;
+  bool spriteTold_ = false, spriteToldWindow_ = false, rippleTold_ = false,
+       rippleToldWindow_ = false;
   GLint uShift_ = -1, uRect_ = -1, uMap_ = -1;
   std::vector<GLuint> pictures_;
   std::vector<std::vector<uint32_t>> texels_;
@@ -1131,8 +1185,10 @@ void BM_Screen(benchmark::State& state, EScreen screen) {
   counters.Restore(*g.game);
   const std::vector<uint32_t> gamePicture = GamePicture(g);
   lean.ClearWindow();
+  lean.Unknown();
   lean.Frame();
   error = Differences(gamePicture, lean.ReadWindow());
+  lean.Unknown();
   if (!error.empty()) {
     g_pictureDiffers = true;
     state.SkipWithError(error.c_str());

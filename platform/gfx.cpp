@@ -262,7 +262,10 @@ void Device::SetDefaultStates() {
     s[static_cast<int>(SamplerState::MagFilter)] = kFilterPoint;
     s[static_cast<int>(SamplerState::MinFilter)] = kFilterPoint;
     s[static_cast<int>(SamplerState::MipFilter)] = kFilterNone;
+    s[static_cast<int>(SamplerState::BorderColor)] = 0;
   }
+  rowShifts_.clear();
+  rowShiftLimit_ = 0;
   fvf_ = 0;
   for (Matrix& m : transforms_) m = Matrix{};
   lights_.clear();
@@ -565,6 +568,18 @@ bool Device::CreateVertexBuffer(uint32_t length, uint32_t usage, uint32_t fvf, P
 bool Device::SetScissorRect(const Rect& rect) {
   if (rect.left > rect.right || rect.top > rect.bottom) return false;
   scissor_ = rect;
+  return true;
+}
+
+bool Device::SetRowShifts(const int16_t* shifts, int rows, int limit) {
+  if (rows > kMaxShiftedRows) return false;
+  if (!shifts || rows <= 0) {
+    rowShifts_.clear();
+    rowShiftLimit_ = 0;
+    return true;
+  }
+  rowShifts_.assign(shifts, shifts + rows);
+  rowShiftLimit_ = limit;
   return true;
 }
 

@@ -102,9 +102,17 @@ enum : uint32_t {
 };
 enum : uint32_t { kTaDiffuse = 0, kTaCurrent = 1, kTaTexture = 2 };
 
-enum class SamplerState : uint32_t { AddressU, AddressV, MagFilter, MinFilter, MipFilter, Count };
+enum class SamplerState : uint32_t {
+  AddressU,
+  AddressV,
+  MagFilter,
+  MinFilter,
+  MipFilter,
+  BorderColor,  // ARGB, what border addressing samples outside 0 to 1
+  Count
+};
 enum : uint32_t { kFilterNone = 0, kFilterPoint, kFilterLinear };
-enum : uint32_t { kAddressWrap = 1, kAddressMirror, kAddressClamp };
+enum : uint32_t { kAddressWrap = 1, kAddressMirror, kAddressClamp, kAddressBorder };
 
 enum class TransformState : uint32_t { World, View, Projection, Count };
 
@@ -115,6 +123,8 @@ enum class VertexProcessing : uint32_t { Mixed, Hardware, Software };
 enum class DeviceState : uint32_t { Ok, Lost, NotReset };
 
 constexpr int kMaxTextureStages = 8;
+// Rows a ripple may shift (SetRowShifts).
+constexpr int kMaxShiftedRows = 512;
 // No surface is larger than this on either side.
 constexpr int kMaxSurfaceSide = 16384;
 constexpr int kMaxLights = 8;
@@ -384,6 +394,14 @@ class Device : public Unknown {
   // the rectangle to the whole new target.
   bool SetScissorRect(const Rect& rect);
   Rect GetScissorRect() const { return scissor_; }
+  // A ripple for the draws that follow, which the original's device did not have: a
+  // pixel (x, y) of a row y below rows shows what the draw puts at (x - shifts[y], y)
+  // where that lies in [0, limit), and what it puts at (x, y) elsewhere. Its texture
+  // coordinates move with it; its diffuse colour is its own. Drawing into a target
+  // (not the back buffer), a lone sprite so shifted row by row takes one pass. Null
+  // shifts, or no rows, end it; false for more rows than kMaxShiftedRows.
+  bool SetRowShifts(const int16_t* shifts, int rows, int limit);
+  bool RowsShifted() const { return !rowShifts_.empty(); }
   bool SetRenderState(RenderState state, uint32_t value);
   uint32_t GetRenderState(RenderState state) const;
   bool SetTextureStageState(int stage, TextureStageState state, uint32_t value);
@@ -467,6 +485,8 @@ class Device : public Unknown {
   Surface* renderTarget_ = nullptr;
   Surface* depthStencil_ = nullptr;
   Rect scissor_;
+  std::vector<int16_t> rowShifts_;
+  int rowShiftLimit_ = 0;
   Surface* backBuffer_ = nullptr;
   Surface* autoDepth_ = nullptr;
   PresentParameters params_;

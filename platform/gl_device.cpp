@@ -77,6 +77,7 @@ void main() {
 struct StageCombination {
   uint32_t colorOp, colorArg1, colorArg2, alphaOp, alphaArg1, alphaArg2;
   bool hasTexture;
+  bool shiftedRows;  // texture coordinates move with a ripple's row shifts
 };
 
 // Codes the general program tells apart: 2-7 are the operations, 1 disables the
@@ -88,8 +89,27 @@ uint32_t ProgramKey(const StageCombination& c) {
   if (color == kTopDisable) return kTopDisable;
   return color | (c.colorArg1 == kTaTexture) << 3 | (c.colorArg2 == kTaTexture) << 4 |
          OpCode(c.alphaOp) << 5 | (c.alphaArg1 == kTaTexture) << 8 |
-         (c.alphaArg2 == kTaTexture) << 9 | static_cast<uint32_t>(c.hasTexture) << 10;
+         (c.alphaArg2 == kTaTexture) << 9 | static_cast<uint32_t>(c.hasTexture) << 10 |
+         static_cast<uint32_t>(c.hasTexture && c.shiftedRows) << 11;
 }
+
+// A ripple's rows: each row's shift, four to a vector, and the texture coordinates'
+// step per pixel across, which the device works out from each draw's vertices.
+const char* kShiftedRowsDeclarations = R"(uniform vec4 uShifts[128];
+uniform int uShiftedRows;
+uniform float uShiftLimit;
+uniform vec2 uTexStep;
+)";
+// A pixel of a shifted row shows what the draw puts where its shift takes it: its
+// texture coordinates are those of that pixel. Targets hold row 0 at GL's y 0.
+const char* kShiftedRowsCoordinates = R"(  vec2 tc = vTexCoord;
+  int row = int(gl_FragCoord.y);
+  if (row < uShiftedRows) {
+    float shift = uShifts[row >> 2][row & 3];
+    float from = gl_FragCoord.x - 0.5 - shift;
+    if (from >= 0.0 && from < uShiftLimit) tc -= shift * uTexStep;
+  }
+)";
 
 struct Expression {
   std::string text;
@@ -136,15 +156,22 @@ std::string FragmentShaderFor(const StageCombination& c) {
     Expression alpha = OpCode(c.alphaOp) == kTopDisable
                            ? Expression{"vColor", false, true}
                            : Combine(c.alphaOp, c.alphaArg1, c.alphaArg2);
-    if (!color.diffuse && !alpha.diffuse) return {};
-    if (color.texture || alpha.texture)
-      body = c.hasTexture ? "  vec4 t = texture(uTexture, vTexCoord);\n"
-                          : "  vec4 t = vec4(0.0, 0.0, 0.0, 1.0);\n";
+    const bool shifted = c.hasTexture && c.shiftedRows;
+    if (!color.diffuse && !alpha.diffuse && !shifted) return {};
+    if (color.texture || alpha.texture) {
+      if (shifted)
+        body = std::string(kShiftedRowsCoordinates) + "  vec4 t = texture(uTexture, tc);\n";
+      else
+        body = c.hasTexture ? "  vec4 t = texture(uTexture, vTexCoord);\n"
+                            : "  vec4 t = vec4(0.0, 0.0, 0.0, 1.0);\n";
+    }
     body += "  fragColor = vec4(" + color.text + ".rgb, " + alpha.text + ".a);\n";
   }
-  return "#version 330 core\nin vec4 vColor;\nin vec2 vTexCoord;\nuniform sampler2D uTexture;\n"
-         "out vec4 fragColor;\nvoid main() {\n" +
-         body + "}\n";
+  return std::string(
+             "#version 330 core\nin vec4 vColor;\nin vec2 vTexCoord;\nuniform sampler2D "
+             "uTexture;\n") +
+         (c.hasTexture && c.shiftedRows ? kShiftedRowsDeclarations : "") +
+         "out vec4 fragColor;\nvoid main() {\n" + body + "}\n";
 }
 
 constexpr uint32_t kGlTexture = 1;
@@ -536,7 +563,13 @@ class GlDevice : public Device {
     if (targetOnWindow_ && Rs(RenderState::AlphaBlendEnable) != 0 &&
         (ReadsDestAlpha(Rs(RenderState::SrcBlend)) || ReadsDestAlpha(Rs(RenderState::DestBlend))))
       MoveBackBuffer(false);
-    if (!depthTest && shortcuts_ && CopyAsBlit(type, vertices, count, stride)) return;
+    if (RowsShifted()) {
+      // Rows count from the top of a target; the window's run the other way.
+      if (targetOnWindow_) MoveBackBuffer(false);
+      TexStepOf(vertices, count, stride);
+    } else if (!depthTest && shortcuts_ && CopyAsBlit(type, vertices, count, stride)) {
+      return;
+    }
     ApplyStates(depthTest);
     GLint first = Stream(vertices, count, stride);
     ApplyLayout(fvf_, stride);
@@ -605,6 +638,11 @@ class GlDevice : public Device {
     GLuint name = 0;
     GLint uTargetSize = -1;
     int targetW = -1, targetH = -1;
+    // A ripple's uniforms, and what they were last told.
+    GLint uShifts = -1, uShiftedRows = -1, uShiftLimit = -1, uTexStep = -1;
+    std::vector<int16_t> shifts;
+    int shiftLimit = -1;
+    float texStep[2] = {0, 0};
   };
 
   void Enter() {
@@ -645,6 +683,10 @@ class GlDevice : public Device {
 
   void InitProgram(Program& p) {
     p.uTargetSize = glGetUniformLocation(p.name, "uTargetSize");
+    p.uShifts = glGetUniformLocation(p.name, "uShifts");
+    p.uShiftedRows = glGetUniformLocation(p.name, "uShiftedRows");
+    p.uShiftLimit = glGetUniformLocation(p.name, "uShiftLimit");
+    p.uTexStep = glGetUniformLocation(p.name, "uTexStep");
     glUseProgram(p.name);
     usedProgram_ = p.name;
     glUniform1i(glGetUniformLocation(p.name, "uTexture"), 0);
@@ -718,9 +760,50 @@ class GlDevice : public Device {
     BindTargetFramebuffer();
   }
 
+  // The ripple's uniforms of a program, where they changed.
+  void ApplyRowShifts(Program& p) {
+    if (p.shifts != rowShifts_) {
+      p.shifts = rowShifts_;
+      float packed[kMaxShiftedRows] = {};
+      for (size_t i = 0; i < rowShifts_.size(); ++i) packed[i] = rowShifts_[i];
+      glUniform4fv(p.uShifts, kMaxShiftedRows / 4, packed);
+      glUniform1i(p.uShiftedRows, static_cast<GLint>(rowShifts_.size()));
+    }
+    if (Changed(p.shiftLimit, rowShiftLimit_))
+      glUniform1f(p.uShiftLimit, static_cast<float>(rowShiftLimit_));
+    if (p.texStep[0] != texStep_[0] || p.texStep[1] != texStep_[1]) {
+      p.texStep[0] = texStep_[0];
+      p.texStep[1] = texStep_[1];
+      glUniform2f(p.uTexStep, texStep_[0], texStep_[1]);
+    }
+  }
+
+  // How the texture coordinates change per pixel across, from a draw's first triangle:
+  // the quads a ripple shifts map texels to pixels one way all over.
+  void TexStepOf(const unsigned char* vertices, uint32_t count, uint32_t stride) {
+    texStep_[0] = texStep_[1] = 0.0f;
+    if (count < 3 || (fvf_ & kFvfTexCountMask) == 0) return;
+    const size_t texAt = (fvf_ & kFvfDiffuse) ? 20 : 16;
+    double x[3], y[3], u[3], v[3];
+    for (int i = 0; i < 3; ++i) {
+      float p[2], t[2];
+      std::memcpy(p, vertices + static_cast<size_t>(i) * stride, sizeof p);
+      std::memcpy(t, vertices + static_cast<size_t>(i) * stride + texAt, sizeof t);
+      x[i] = p[0], y[i] = p[1], u[i] = t[0], v[i] = t[1];
+    }
+    const double det = (x[1] - x[0]) * (y[2] - y[0]) - (x[2] - x[0]) * (y[1] - y[0]);
+    if (det == 0.0) return;
+    texStep_[0] =
+        static_cast<float>(((u[1] - u[0]) * (y[2] - y[0]) - (u[2] - u[0]) * (y[1] - y[0])) / det);
+    texStep_[1] =
+        static_cast<float>(((v[1] - v[0]) * (y[2] - y[0]) - (v[2] - v[0]) * (y[1] - y[0])) / det);
+  }
+
   // The program for the current stage-0 combination, made on first use.
   Program& ProgramFor(const StageCombination& c) {
-    if (!shortcuts_) return general_;
+    // The general program knows no ripple: shifted rows take a program of their own
+    // either way.
+    if (!shortcuts_ && !(c.hasTexture && c.shiftedRows)) return general_;
     uint32_t key = ProgramKey(c);
     for (Program& p : programs_)
       if (p.key == key) return p.name ? p : general_;
@@ -1174,12 +1257,14 @@ class GlDevice : public Device {
     Texture* t = textures_[0];
     GLuint name = t ? t->handle : 0;
     const uint32_t* st = stageStates_[0];
-    StageCombination combination{st[0], st[1], st[2], st[3], st[4], st[5], name != 0};
+    StageCombination combination{st[0], st[1], st[2],     st[3],
+                                 st[4], st[5], name != 0, RowsShifted()};
     Program& program = ProgramFor(combination);
     if (usedProgram_ != program.name) {
       glUseProgram(program.name);
       usedProgram_ = program.name;
     }
+    if (RowsShifted() && program.uShifts >= 0) ApplyRowShifts(program);
     if (Changed(program.targetW, TargetWidth()) | Changed(program.targetH, TargetHeight()))
       glUniform2f(program.uTargetSize, static_cast<float>(std::max(program.targetW, 1)),
                   static_cast<float>(std::max(program.targetH, 1)));
@@ -1205,10 +1290,17 @@ class GlDevice : public Device {
     auto wrap = [](uint32_t a) {
       return a == kAddressClamp    ? GL_CLAMP_TO_EDGE
              : a == kAddressMirror ? GL_MIRRORED_REPEAT
+             : a == kAddressBorder ? GL_CLAMP_TO_BORDER
                                    : GL_REPEAT;
     };
     auto filter = [](uint32_t f) { return f == kFilterLinear ? GL_LINEAR : GL_NEAREST; };
     GLint wrapU = wrap(ss[static_cast<int>(SamplerState::AddressU)]);
+    const uint32_t border = ss[static_cast<int>(SamplerState::BorderColor)];
+    if (Changed(border_, border)) {
+      const GLfloat rgba[4] = {((border >> 16) & 0xFF) / 255.0f, ((border >> 8) & 0xFF) / 255.0f,
+                               (border & 0xFF) / 255.0f, (border >> 24) / 255.0f};
+      glSamplerParameterfv(sampler_, GL_TEXTURE_BORDER_COLOR, rgba);
+    }
     GLint wrapV = wrap(ss[static_cast<int>(SamplerState::AddressV)]);
     GLint mag = filter(ss[static_cast<int>(SamplerState::MagFilter)]);
     GLint min = filter(ss[static_cast<int>(SamplerState::MinFilter)]);
@@ -1256,6 +1348,9 @@ class GlDevice : public Device {
   uint32_t cull_ = 0;
   int colorOp_[3] = {-1, -1, -1}, alphaOp_[3] = {-1, -1, -1};
   GLint wrapU_ = -1, wrapV_ = -1, mag_ = -1, min_ = -1;
+  uint32_t border_ = 0;
+  // The texture coordinates' step per pixel across the draw under way, for a ripple.
+  float texStep_[2] = {0, 0};
 };
 
 struct Attempt {

@@ -413,4 +413,62 @@ TEST_F(GlShortcuts, TexturesStartWithTheirTexelsOrTransparentBlack) {
   blank->Release();
 }
 
+// A ripple: each shifted row of a quad shows the picture where its shift takes it, and
+// its own texel where the shift would take it off [0, limit); past the picture's edge
+// border addressing gives the border colour. The same with the shortcuts on and off,
+// and into a target whose picture is then moved about.
+TEST_F(GlShortcuts, ShiftedRowsShowThePictureWhereTheirShiftTakesThem) {
+  std::mt19937 random(7);
+  qm::Texture* picture = Picture(48, 16, qm::Format::A8R8G8B8, random);
+  std::vector<uint32_t> texels;
+  {
+    qm::LockedRect rect;
+    ASSERT_TRUE(picture->LockRect(0, &rect, qm::kLockReadOnly));
+    for (int y = 0; y < 16; ++y)
+      for (int x = 0; x < 48; ++x)
+        texels.push_back(reinterpret_cast<const uint32_t*>(static_cast<const char*>(rect.bits) +
+                                                           y * rect.pitch)[x]);
+    picture->UnlockRect(0);
+  }
+  const int16_t shifts[12] = {0, 3, -3, 7, -7, 31, -31, 47, -47, 1, -1, 60};
+  const int rows = 12, limit = 40;
+  for (bool shortcuts : {true, false}) {
+    qm::UseGlShortcuts(d, shortcuts);
+    qm::Texture* canvas = Target(64);
+    SetTarget(canvas, nullptr);
+    d->Clear(qm::kClearTarget, 0xFF102030, 1.0f, 0);
+    Blend(false);
+    Stage(qm::kTopModulate, qm::kTaTexture, qm::kTaDiffuse, qm::kTopModulate, qm::kTaTexture,
+          qm::kTaDiffuse);
+    d->SetTexture(0, picture);
+    d->SetSamplerState(0, qm::SamplerState::AddressU, qm::kAddressBorder);
+    d->SetSamplerState(0, qm::SamplerState::BorderColor, 0xFF00FF00);
+    ASSERT_TRUE(d->SetRowShifts(shifts, rows, limit));
+    Strip(-0.5f, -0.5f, 47.5f, 15.5f, 0, 0, 1, 1);
+    ASSERT_TRUE(d->SetRowShifts(nullptr, 0, 0));
+    EXPECT_FALSE(d->RowsShifted());
+    d->SetSamplerState(0, qm::SamplerState::AddressU, qm::kAddressWrap);
+    const std::vector<uint32_t> px = Read(canvas);
+    int wrong = 0;
+    for (int y = 0; y < 16; ++y)
+      for (int x = 0; x < 64; ++x) {
+        uint32_t want = 0xFF102030u;
+        if (x < 48) {
+          const int from = y < rows ? x - shifts[y] : x;
+          const int at = from >= 0 && from < limit ? from : x;
+          want = at < 48 ? texels[static_cast<size_t>(y * 48 + at)] : 0xFF00FF00u;
+        }
+        const uint32_t got = px[static_cast<size_t>(y * 64 + x)];
+        if (got != want && wrong++ < 4)
+          ADD_FAILURE() << std::hex << got << " at " << std::dec << x << "," << y << " for "
+                        << std::hex << want << " (shortcuts " << shortcuts << ")";
+      }
+    EXPECT_EQ(wrong, 0);
+    canvas->Release();
+  }
+  qm::UseGlShortcuts(d, true);
+  EXPECT_FALSE(d->SetRowShifts(shifts, qm::kMaxShiftedRows + 1, limit));
+  picture->Release();
+}
+
 }  // namespace

@@ -110,6 +110,27 @@ bool HasArea(const SQuadCorner c[4]) {
   return twice(c[0], c[1], c[2]) != 0.0f || twice(c[2], c[1], c[3]) != 0.0f;
 }
 
+// The rectangle of a quad whose sides run along the axes, in pixel edges (the engine's
+// quads put their corners on them).
+bool AxisAligned(const SQuadCorner c[4], SRegion& rect) {
+  if (c[0].y != c[1].y || c[2].y != c[3].y || c[0].x != c[2].x || c[1].x != c[3].x) return false;
+  rect = SRegion{std::min(c[0].x, c[1].x), std::min(c[0].y, c[2].y), std::max(c[0].x, c[1].x),
+                 std::max(c[0].y, c[2].y)};
+  return rect.x0 < rect.x1 && rect.y0 < rect.y1;
+}
+
+// Whether a rectangle holds every pixel of [0, w) x [0, h) whole.
+bool Covers(const SRegion& rect, float w, float h) {
+  return rect.x0 <= 0.0f && rect.y0 <= 0.0f && rect.x1 >= w && rect.y1 >= h;
+}
+
+// Opaque black at every corner: drawn opaquely, whatever its texels, it leaves black.
+bool SolidBlack(const SQuadCorner c[4]) {
+  for (int i = 0; i < 4; ++i)
+    if (c[i].color != kOpaqueBlack) return false;
+  return true;
+}
+
 // Whether a quad's bounds come within a pixel of region.
 bool Touches(const SQuadCorner c[4], const SRegion& region) {
   float x0 = c[0].x, x1 = x0, y0 = c[0].y, y1 = y0;
@@ -135,6 +156,37 @@ bool LeavesNoTrace(const SQuadCorner c[4], qm::Device* device, bool additive) {
          (dest == qm::kBlendOne || dest == qm::kBlendInvSrcAlpha);
 }
 
+// Whether the game's usual blend is on: source alpha over inverse source alpha.
+bool UsualBlend(qm::Device* device) {
+  return device->GetRenderState(qm::RenderState::AlphaBlendEnable) != 0 &&
+         device->GetRenderState(qm::RenderState::SrcBlend) == qm::kBlendSrcAlpha &&
+         device->GetRenderState(qm::RenderState::DestBlend) == qm::kBlendInvSrcAlpha;
+}
+
+// Whether a quad samples only opaque texels of texture and every corner is opaque:
+// drawn with the usual blend it replaces what it covers, alpha and all, so drawing it
+// without blending gives the same pixels for less work. The texels are those its
+// texture coordinates span, all of them where they pass an edge and wrap round.
+bool DrawsOpaquely(const SQuadCorner c[4], const qm::Texture* texture) {
+  if (!texture) return false;
+  float u0 = c[0].u, u1 = c[0].u, v0 = c[0].v, v1 = c[0].v;
+  for (int i = 0; i < 4; ++i) {
+    if ((c[i].color >> 24) != 0xFF) return false;
+    u0 = std::min(u0, c[i].u), u1 = std::max(u1, c[i].u);
+    v0 = std::min(v0, c[i].v), v1 = std::max(v1, c[i].v);
+  }
+  const int w = texture->StorageWidth(), h = texture->StorageHeight();
+  if (!(u0 >= 0.0f && v0 >= 0.0f && u1 <= 1.0f && v1 <= 1.0f))
+    return texture->GetOpacity().IsOpaque(0, 0, w, h);
+  auto first = [](float t, int size) { return static_cast<int>(std::floor(t * size)); };
+  auto end = [](float t, int size) {
+    return std::min(size, static_cast<int>(std::ceil(t * size)));
+  };
+  const int x0 = first(u0, w), y0 = first(v0, h);
+  return texture->GetOpacity().IsOpaque(x0, y0, std::max(end(u1, w), x0 + 1),
+                                        std::max(end(v1, h), y0 + 1));
+}
+
 // Runs of neighbouring sprites that share a texture and a blend go to the device as one
 // draw. Triangles of one draw are blended in order, so the picture is the one drawing
 // them one by one gives; an object with a Draw of its own first sends what waits.
@@ -157,11 +209,15 @@ class CSpriteBatch {
     const bool additive = mover->Additive != 0;
     if (!device) return;
     if (g_shortcuts && LeavesNoTrace(corners, device, additive)) return;
-    if (!vertices_.empty() && (texture != texture_ || device != device_ || additive != additive_))
+    const bool opaque =
+        g_shortcuts && !additive && UsualBlend(device) && DrawsOpaquely(corners, texture);
+    if (!vertices_.empty() &&
+        (texture != texture_ || device != device_ || additive != additive_ || opaque != opaque_))
       Flush();
     texture_ = texture;
     device_ = device;
     additive_ = additive;
+    opaque_ = opaque;
     const SQuadCorner* order[6] = {&corners[0], &corners[1], &corners[2],
                                    &corners[2], &corners[1], &corners[3]};
     for (const SQuadCorner* c : order)
@@ -175,11 +231,13 @@ class CSpriteBatch {
       device_->SetRenderState(qm::RenderState::SrcBlend, qm::kBlendSrcAlpha);
       device_->SetRenderState(qm::RenderState::DestBlend, qm::kBlendOne);
     }
+    if (opaque_) device_->SetRenderState(qm::RenderState::AlphaBlendEnable, 0);
     BindModulated(device_, texture_);
     device_->SetFVF(kScreenVertexFvf);
     device_->DrawPrimitiveUP(qm::PrimitiveType::TriangleList,
                              static_cast<uint32_t>(vertices_.size() / 3), vertices_.data(),
                              sizeof(SScreenVertex));
+    if (opaque_) device_->SetRenderState(qm::RenderState::AlphaBlendEnable, 1);
     if (additive_) {
       device_->SetRenderState(qm::RenderState::SrcBlend, qm::kBlendSrcAlpha);
       device_->SetRenderState(qm::RenderState::DestBlend, qm::kBlendInvSrcAlpha);
@@ -193,6 +251,7 @@ class CSpriteBatch {
   qm::Texture* texture_ = nullptr;
   qm::Device* device_ = nullptr;
   bool additive_ = false;
+  bool opaque_ = false;
 };
 
 CSpriteBatch& SpriteBatch() {
@@ -486,11 +545,8 @@ SRippleBand FitBand(const int16_t* shifts, int count) {
   return band;
 }
 
-// Shifts each of the play field's rows of the screen target sideways along a sine.
-// reachAfter is how wide the screen target still matters once this ripple is done.
-void Ripple(CACTGame& game, const SReach& reach, float reachAfter) {
-  qm::Device* device = game.Graphics ? game.Graphics->GetDevice() : nullptr;
-  if (!device) return;
+// The next ripple's sideways shift of each row, along a sine.
+const int16_t* NextRippleOffsets() {
   static int16_t offsets[kRippleRows];
   float phase = static_cast<float>(g_wavePhase) * 0.05f;
   g_wavePhase = Grow(g_wavePhase);
@@ -498,6 +554,15 @@ void Ripple(CACTGame& game, const SReach& reach, float reachAfter) {
     phase += 0.05f;
     offset = static_cast<int16_t>(std::sin(static_cast<double>(phase)) * kRippleAmplitude);
   }
+  return offsets;
+}
+
+// Shifts each of the play field's rows of the screen target sideways along a sine.
+// reachAfter is how wide the screen target still matters once this ripple is done.
+void Ripple(CACTGame& game, const SReach& reach, float reachAfter) {
+  qm::Device* device = game.Graphics ? game.Graphics->GetDevice() : nullptr;
+  if (!device) return;
+  const int16_t* offsets = NextRippleOffsets();
 
   // The rows are drawn from a copy, so each row reads the picture as it was. A row
   // reads at most 32 columns past what it writes.
@@ -619,19 +684,72 @@ class CFrame {
     }
   }
 
-  // World pass. When no world object can leave a mark, the world image would lay
-  // nothing but transparent black over the screen, and both are left out; the screen
-  // pass may still ask for it.
-  void WorldPassWhenItMarks() {
-    game_.PassTarget = kTargetWorld;
+  // Where the world image goes, whether any world object can leave a mark, and what
+  // of the screen pass is hidden.
+  void PlanPasses() {
     minLayer_ = kWorldLayerCeiling;
-    bool worldMarks = !g_shortcuts;
+    worldMarks_ = !g_shortcuts;
     for (const SLayerEntry& entry : entries_) {
       if (IsScreenKind(entry.mover->Kind)) continue;
       minLayer_ = std::min(minLayer_, entry.layer);
-      worldMarks = worldMarks || CanMark(entry.mover, worldReach_);
+      worldMarks_ = worldMarks_ || CanMark(entry.mover, worldReach_);
     }
-    if (worldMarks) WorldPass();
+    PlanCover();
+  }
+
+  // World pass. When no world object can leave a mark, the world image would lay
+  // nothing but transparent black over the screen, and both are left out, as they are
+  // when the screen pass's cover hides the image; the screen pass may still ask for it.
+  void WorldPassWhenItShows() {
+    game_.PassTarget = kTargetWorld;
+    if (worldMarks_ && !WorldHidden(EntryAfterWorld())) WorldPass();
+  }
+
+  // What the screen pass can leave out: everything before the last screen sprite that
+  // covers, opaquely, all of the screen target that can still reach the screen, the
+  // target's clear included. A cover of opaque black is a clear. A cover that is the
+  // frame's last ripple need only cover what the screen shows: it is drawn in one pass
+  // with its rows shifted, and the rows it shifts left bring in black from past its
+  // right edge, where the clear and whatever was drawn there before it left black.
+  void PlanCover() {
+    cover_ = kNoCover;
+    coverKind_ = ECover::Hides;
+    if (!g_shortcuts || !UsualBlend(device_)) return;
+    const SRegion strip{reach_.w, 0.0f, ScreenReachFor(1), reach_.h};
+    bool stripBlack = true;
+    int wavesBefore = 0;
+    for (size_t i = 0; i < entries_.size(); ++i) {
+      CMover* mover = entries_[i].mover;
+      // What came before must be left out whole: a ripple, or an object with a Draw of
+      // its own, cannot be.
+      if (wavesBefore > 0) return;
+      if (!IsScreenKind(mover->Kind)) {
+        wavesBefore += mover->Wave != 0;
+        continue;
+      }
+      SQuadCorner c[4];
+      if (!mover->UsesDefaultDraw()) return;
+      if (!mover->SpriteQuad(c) || !mover->Texture->GetDevice()) continue;
+      qm::Texture* texture = mover->Texture->GetTexture();
+      const bool opaque = !mover->Additive && DrawsOpaquely(c, texture);
+      // The world image, when it comes before this sprite and shows.
+      const bool worldUnder = minLayer_ < entries_[i].layer && worldMarks_;
+      SRegion rect;
+      if (opaque && AxisAligned(c, rect) && Covers(rect, ScreenReachFor(ripples_), reach_.h)) {
+        cover_ = i;
+        coverKind_ = mover->Wave && ripples_ == 1 && OneRippleFits(c, texture, rect)
+                         ? ECover::Ripple
+                     : SolidBlack(c) && !mover->Wave ? ECover::Black
+                                                     : ECover::Hides;
+      } else if (opaque && mover->Wave && ripples_ == 1 && stripBlack && !worldUnder &&
+                 AxisAligned(c, rect) && Covers(rect, reach_.w, reach_.h) &&
+                 OneRippleFits(c, texture, rect)) {
+        cover_ = i;
+        coverKind_ = ECover::Ripple;
+      }
+      if (HasArea(c) && Touches(c, strip)) stripBlack = stripBlack && opaque && SolidBlack(c);
+      wavesBefore += mover->Wave != 0;
+    }
   }
 
   // Screen pass, with the world image after the screen objects of minLayer, then the
@@ -639,15 +757,23 @@ class CFrame {
   void ScreenPass() {
     game_.PassTarget = kTargetScreen;
     SetTarget(kTargetScreen);
-    ClearScreen(device_, game_.ScreenColor, reach_,
-                ripples_ > 0 ? ScreenReachFor(ripples_) : reach_.w);
+    if (cover_ == kNoCover) {
+      ClearScreen(device_, game_.ScreenColor, reach_,
+                  ripples_ > 0 ? ScreenReachFor(ripples_) : reach_.w);
+    } else {
+      ClearReach(device_, qm::kClearZBuffer, 0, Shown());
+    }
     CutTo(device_, ScreenRect());
     for (size_t i = 0; i < entries_.size();) {
       const int32_t layer = entries_[i].layer;
       // The walk passes minLayer even where no task stands on it.
-      if (!worldDrawn_ && minLayer_ < layer) DrawWorld();
+      if (!worldDrawn_ && minLayer_ < layer) DrawWorld(i);
       for (; i < entries_.size() && entries_[i].layer == layer; ++i) {
         CMover* mover = entries_[i].mover;
+        if (cover_ != kNoCover && i <= cover_) {
+          if (i == cover_) DrawCover(mover);
+          continue;
+        }
         if (IsScreenKind(mover->Kind)) batch_.Add(mover, ScreenRegion());
         if (mover->Wave) {
           batch_.Flush();
@@ -655,7 +781,7 @@ class CFrame {
           CutTo(device_, ScreenRect());
         }
       }
-      if (!worldDrawn_ && layer == minLayer_) DrawWorld();
+      if (!worldDrawn_ && layer == minLayer_) DrawWorld(i);
     }
     batch_.Flush();
 
@@ -804,9 +930,107 @@ class CFrame {
     batch_.Flush();
   }
 
+  // Whether the world image, coming before entry before, lies under the cover.
+  bool WorldHidden(size_t before) const { return cover_ != kNoCover && before <= cover_; }
+  // The entry the world image comes before: the first past minLayer.
+  size_t EntryAfterWorld() const {
+    size_t i = 0;
+    while (i < entries_.size() && entries_[i].layer <= minLayer_) ++i;
+    return i;
+  }
+
+  // The cover of the screen pass, drawn as what it is.
+  void DrawCover(CMover* mover) {
+    switch (coverKind_) {
+      case ECover::Hides:
+        batch_.Add(mover, ScreenRegion());
+        if (mover->Wave) {
+          batch_.Flush();
+          Ripple(game_, reach_, ScreenReachFor(--ripplesLeft_));
+          CutTo(device_, ScreenRect());
+        }
+        break;
+      case ECover::Black: {
+        const float w = ScreenReachFor(ripplesLeft_);
+        device_->Clear(
+            qm::kClearTarget, kOpaqueBlack, 1.0f, 0,
+            qm::Rect{0, 0, static_cast<int>(std::ceil(w)), static_cast<int>(std::ceil(reach_.h))});
+        break;
+      }
+      case ECover::Ripple:
+        RippleInOnePass(mover);
+        break;
+    }
+  }
+
+  // The frame's last ripple over a sprite that covers the screen and nothing drawn
+  // before it shows: the sprite drawn once with each row shifted, sampling black past
+  // its right edge, the picture the copy and the rows give.
+  void RippleInOnePass(CMover* mover) {
+    batch_.Flush();
+    const int16_t* offsets = NextRippleOffsets();
+    --ripplesLeft_;
+    CutTo(device_, ScreenRect());
+    SQuadCorner c[4];
+    if (!mover->SpriteQuad(c)) return;
+    const int rows = std::min(kRippleRows, static_cast<int>(reach_.h));
+    const uint32_t address = device_->GetSamplerState(0, qm::SamplerState::AddressU);
+    const uint32_t border = device_->GetSamplerState(0, qm::SamplerState::BorderColor);
+    device_->SetRowShifts(offsets, rows, kRenderTargetSize);
+    // Rows that bring in what lies past the sprite's right edge find black there; a
+    // sprite that reaches past all they read keeps its own addressing.
+    SRegion rect;
+    if (AxisAligned(c, rect) && rect.x1 < ScreenReachFor(1)) {
+      device_->SetSamplerState(0, qm::SamplerState::AddressU, qm::kAddressBorder);
+      device_->SetSamplerState(0, qm::SamplerState::BorderColor, kOpaqueBlack);
+    }
+    device_->SetRenderState(qm::RenderState::AlphaBlendEnable, 0);
+    mover->Texture->DrawQuad(c[0], c[1], c[2], c[3]);
+    device_->SetRenderState(qm::RenderState::AlphaBlendEnable, 1);
+    device_->SetSamplerState(0, qm::SamplerState::AddressU, address);
+    device_->SetSamplerState(0, qm::SamplerState::BorderColor, border);
+    device_->SetRowShifts(nullptr, 0, 0);
+  }
+
+  // Whether a sprite's one-pass ripple gives every pixel the texel the copy and its
+  // shifted rows would: one colour, one texel step per pixel along each side (not
+  // mirrored), its
+  // picture's right edge at its own where rows bring in what lies past it, and no
+  // pixel centre it samples, shifted or not, close to a texel's edge, where the
+  // rasteriser's rounding and the shader's might pick different texels.
+  bool OneRippleFits(const SQuadCorner c[4], const qm::Texture* texture,
+                     const SRegion& rect) const {
+    if (!texture) return false;
+    for (int i = 1; i < 4; ++i)
+      if (c[i].color != c[0].color) return false;
+    if (c[0].u != c[2].u || c[1].u != c[3].u || c[0].v != c[1].v || c[2].v != c[3].v) return false;
+    const float u0 = c[0].u, u1 = c[1].u, v0 = c[0].v, v1 = c[2].v;
+    if (!(u0 < u1 && v0 < v1)) return false;
+    const float read = ScreenReachFor(1);
+    if (rect.x1 < read && !(u0 >= 0.0f && u1 == 1.0f)) return false;
+    auto clear = [](double a, double b, double size, double t0, double t1, int from, int to) {
+      constexpr double kMargin = 1.0 / 256.0;
+      for (int p = from; p < to; ++p) {
+        const double centre = p + 0.5;
+        if (centre <= a || centre >= b) continue;
+        const double texel = (t0 + (centre - a) / (b - a) * (t1 - t0)) * size;
+        const double fraction = texel - std::floor(texel);
+        if (fraction < kMargin || fraction > 1.0 - kMargin) return false;
+      }
+      return true;
+    };
+    return clear(rect.x0, rect.x1, texture->StorageWidth(), u0, u1, 0, static_cast<int>(read)) &&
+           clear(rect.y0, rect.y1, texture->StorageHeight(), v0, v1, 0, static_cast<int>(reach_.h));
+  }
+
   // The world image into the screen target, its pass first when it was left out and
-  // what it lays over can show it.
-  void DrawWorld() {
+  // what it lays over can show it; nothing when the pass's cover, entry at or past
+  // before, hides it.
+  void DrawWorld(size_t before) {
+    if (WorldHidden(before)) {
+      worldDrawn_ = true;
+      return;
+    }
     batch_.Flush();
     worldDrawn_ = true;
     if (!worldPassed_) {
@@ -851,6 +1075,12 @@ class CFrame {
   bool fading_ = false;
   int fadeAlpha_ = -1;
   bool glowShows_ = false;
+  bool worldMarks_ = false;
+  // The screen pass's cover, by its place in entries_, and what it is.
+  static constexpr size_t kNoCover = static_cast<size_t>(-1);
+  enum class ECover { Hides, Black, Ripple };
+  size_t cover_ = kNoCover;
+  ECover coverKind_ = ECover::Hides;
 };
 
 }  // namespace
@@ -861,7 +1091,8 @@ void CACTGame::Draw() {
     return;
   CFrame frame(*this, device);
   frame.PlaceCamera();
-  frame.WorldPassWhenItMarks();
+  frame.PlanPasses();
+  frame.WorldPassWhenItShows();
   frame.ScreenPass();
   frame.ScreenOutput();
   frame.GlowPass();

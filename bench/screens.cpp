@@ -646,24 +646,20 @@ bool SceneOf(const std::vector<SOp>& recorded, int32_t wavePhase, SScene& scene,
 
 // The ripple: a sprite drawn with each row shifted sideways by its own offset, a row
 // showing what lay under it where the shifted sprite leaves it. The sprite is one
-// axis-aligned quad of one colour; what its shifted rows bring in from beyond its
-// right edge is black.
+// axis-aligned quad of one colour over the whole screen; where its rows bring in what
+// lies past its right edge, its picture's border is black.
 const char* kRippleFragment = R"(#version 330 core
+in vec2 vTexCoord;
 in vec4 vColor;
 uniform sampler2D uTexture;
 uniform vec4 uShift[120];
-uniform vec4 uRect;  // the quad's pixel edges: left, top, right, bottom
-uniform vec4 uMap;   // texture coordinates at its left and top edges, and per pixel
+uniform float uStep;  // texture coordinates per pixel across
 out vec4 fragColor;
 void main() {
   int row = int(gl_FragCoord.y);
-  float x = gl_FragCoord.x, shifted = x - uShift[row / 4][row % 4];
-  if (shifted >= 0.0 && shifted < 1024.0) x = shifted;
-  if (x >= uRect.z) {
-    fragColor = vec4(0.0, 0.0, 0.0, 1.0);
-    return;
-  }
-  vec2 tc = uMap.xy + vec2(x - uRect.x, gl_FragCoord.y - uRect.y) * uMap.zw;
+  float shift = uShift[row >> 2][row & 3];
+  vec2 tc = vTexCoord;
+  if (gl_FragCoord.x - 0.5 >= shift) tc.x -= shift * uStep;
   fragColor = texture(uTexture, tc) * vColor;
 }
 )";
@@ -675,8 +671,7 @@ class CLeanProgram : public CGlProgram {
     sprite_ = Link(kSpriteFragment);
     ripple_ = Link(kRippleFragment);
     uShift_ = glGetUniformLocation(ripple_, "uShift");
-    uRect_ = glGetUniformLocation(ripple_, "uRect");
-    uMap_ = glGetUniformLocation(ripple_, "uMap");
+    uStep_ = glGetUniformLocation(ripple_, "uStep");
     screen_ = NewTexture(kScreenW, kScreenH, nullptr, GL_CLAMP_TO_EDGE);
     world_ = NewTexture(kRenderTargetSize, kRenderTargetSize, nullptr, GL_CLAMP_TO_EDGE);
     // A framebuffer for each target, made once, so that a switch is one bind.
@@ -781,8 +776,7 @@ class CLeanProgram : public CGlProgram {
         case SPass::Ripple:
           Use(ETarget::Screen, ripple_);
           glUniform4fv(uShift_, 120, shifts_);
-          glUniform4fv(uRect_, 1, rippleRect_);
-          glUniform4fv(uMap_, 1, rippleMap_);
+          glUniform1f(uStep_, rippleStep_);
           Blend(EBlend::None);
           Draw(pass, pictures_[static_cast<size_t>(pass.picture)]);
           break;
@@ -941,19 +935,19 @@ class CLeanProgram : public CGlProgram {
   void PlanRipple(const SSprite& s) {
     SQuad q;
     if (!QuadOf(s, q)) return;
-    rippleRect_[0] = q.x0, rippleRect_[1] = q.y0, rippleRect_[2] = q.x1, rippleRect_[3] = q.y1;
-    rippleMap_[0] = q.u0, rippleMap_[1] = q.v0;
-    rippleMap_[2] = (q.u1 - q.u0) / (q.x1 - q.x0);
-    rippleMap_[3] = (q.v1 - q.v0) / (q.y1 - q.y0);
+    rippleStep_ = (q.u1 - q.u0) / (q.x1 - q.x0);
     float phase = static_cast<float>(scene_.wavePhase) * 0.05f;
     for (int r = 0; r < kRippleRows; ++r) {
       phase += 0.05f;
-      shifts_[r] = static_cast<float>(static_cast<int16_t>(std::sin(phase) * kRippleAmplitude));
+      shifts_[r] = static_cast<int16_t>(std::sin(static_cast<double>(phase)) * kRippleAmplitude);
     }
-    // One quad over the whole screen: every pixel shows the shifted sprite or black.
-    std::vector<SVertex> quad = ScreenQuad();
-    for (SVertex& v : quad) v.color = q.color;
-    plan_.push_back(SPass{SPass::Ripple, Append(quad), 6, s.picture});
+    if (q.x1 < kScreenW + kRippleAmplitude) {
+      const float black[4] = {0, 0, 0, 1};
+      glBindTexture(GL_TEXTURE_2D, pictures_[static_cast<size_t>(s.picture)]);
+      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_BORDER);
+      glTexParameterfv(GL_TEXTURE_2D, GL_TEXTURE_BORDER_COLOR, black);
+    }
+    plan_.push_back(SPass{SPass::Ripple, Append(s.vertices), s.vertices.size(), s.picture});
   }
 
   // Sprites [from, to), a run of one picture and one opacity in one draw, leaving out
@@ -1048,7 +1042,7 @@ class CLeanProgram : public CGlProgram {
   EBlend blend_ = EBlend::None;
   bool spriteTold_ = false, spriteToldWindow_ = false, rippleTold_ = false,
        rippleToldWindow_ = false;
-  GLint uShift_ = -1, uRect_ = -1, uMap_ = -1;
+  GLint uShift_ = -1, uStep_ = -1;
   std::vector<GLuint> pictures_;
   std::vector<std::vector<uint32_t>> texels_;
   std::vector<std::pair<int, int>> sizes_;
@@ -1056,7 +1050,7 @@ class CLeanProgram : public CGlProgram {
   std::vector<SPass> plan_;
   std::vector<SVertex> vertices_;
   float shifts_[kRippleRows] = {};
-  float rippleRect_[4] = {}, rippleMap_[4] = {};
+  float rippleStep_ = 0;
   GLint worldRect_[4] = {};
   size_t draws_ = 0;
 };

@@ -749,10 +749,6 @@ class CLeanProgram : public CGlProgram {
     }
     plan_.push_back(SPass{SPass::Window, Append(ScreenQuad()), 6});
     for (const SPass& pass : plan_) draws_ += pass.kind != SPass::ClearBlack;
-    Enter();
-    glBindBuffer(GL_ARRAY_BUFFER, vbo_);
-    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertices_.size() * sizeof(SVertex)),
-                 vertices_.data(), GL_STATIC_DRAW);
     return true;
   }
   size_t Draws() const { return draws_; }
@@ -765,7 +761,11 @@ class CLeanProgram : public CGlProgram {
   }
 
   void Frame() {
+    // A frame's vertices are its own: they go to GL with it, into fresh storage.
     glBindBuffer(GL_ARRAY_BUFFER, vbo_);
+    const auto bytes = static_cast<GLsizeiptr>(vertices_.size() * sizeof(SVertex));
+    glBufferData(GL_ARRAY_BUFFER, bytes, nullptr, GL_STREAM_DRAW);
+    glBufferSubData(GL_ARRAY_BUFFER, 0, bytes, vertices_.data());
     for (const SPass& pass : plan_) {
       switch (pass.kind) {
         case SPass::ClearBlack:
@@ -834,6 +834,13 @@ class CLeanProgram : public CGlProgram {
         glViewport(0, 0, kScreenW, kScreenH);
       else
         glViewport(0, 0, kRenderTargetSize, kRenderTargetSize);
+      // What the world's sprites draw past what the screen shows of them is not seen.
+      if (target == ETarget::World) {
+        glEnable(GL_SCISSOR_TEST);
+        glScissor(worldRect_[0], worldRect_[1], worldRect_[2], worldRect_[3]);
+      } else {
+        glDisable(GL_SCISSOR_TEST);
+      }
     }
     if (program != program_) {
       program_ = program;
@@ -894,34 +901,32 @@ class CLeanProgram : public CGlProgram {
     q.x0 += 0.5f, q.y0 += 0.5f, q.x1 += 0.5f, q.y1 += 0.5f;
     return true;
   }
-  // Whether every texel a sprite's quads sample is opaque, and so is its colour.
-  bool Opaque(const SSprite& s) const {
-    for (const SVertex& v : s.vertices)
-      if ((v.color >> 24) != 0xFF) return false;
-    const std::vector<uint32_t>& texels = texels_[static_cast<size_t>(s.picture)];
-    const int w = sizes_[static_cast<size_t>(s.picture)].first;
-    const int h = sizes_[static_cast<size_t>(s.picture)].second;
-    for (size_t q = 0; q + 5 < s.vertices.size(); q += 6) {
-      float u0 = 2, v0 = 2, u1 = -1, v1 = -1;
-      for (size_t k = q; k < q + 6; ++k) {
-        u0 = std::min(u0, s.vertices[k].u), u1 = std::max(u1, s.vertices[k].u);
-        v0 = std::min(v0, s.vertices[k].v), v1 = std::max(v1, s.vertices[k].v);
-      }
-      // Texels sampled past an edge wrap round: then any of them may be.
-      if (u0 < 0 || v0 < 0 || u1 > 1 || v1 > 1) u0 = v0 = 0, u1 = v1 = 1;
-      const int x0 = static_cast<int>(std::floor(u0 * w)),
-                y0 = static_cast<int>(std::floor(v0 * h));
-      const int x1 = std::min(w, static_cast<int>(std::ceil(u1 * w)));
-      const int y1 = std::min(h, static_cast<int>(std::ceil(v1 * h)));
-      for (int y = y0; y < y1; ++y)
-        for (int x = x0; x < x1; ++x)
-          if ((texels[static_cast<size_t>(y) * w + x] >> 24) != 0xFF) return false;
+  // Whether every texel a quad (six vertices) of picture samples is opaque, and so is
+  // its colour.
+  bool OpaqueQuad(const SVertex* v, int picture) const {
+    const std::vector<uint32_t>& texels = texels_[static_cast<size_t>(picture)];
+    const int w = sizes_[static_cast<size_t>(picture)].first;
+    const int h = sizes_[static_cast<size_t>(picture)].second;
+    float u0 = 2, v0 = 2, u1 = -1, v1 = -1;
+    for (int k = 0; k < 6; ++k) {
+      if ((v[k].color >> 24) != 0xFF) return false;
+      u0 = std::min(u0, v[k].u), u1 = std::max(u1, v[k].u);
+      v0 = std::min(v0, v[k].v), v1 = std::max(v1, v[k].v);
     }
+    // Texels sampled past an edge wrap round: then any of them may be.
+    if (u0 < 0 || v0 < 0 || u1 > 1 || v1 > 1) u0 = v0 = 0, u1 = v1 = 1;
+    const int x0 = static_cast<int>(std::floor(u0 * w)), y0 = static_cast<int>(std::floor(v0 * h));
+    const int x1 = std::min(w, static_cast<int>(std::ceil(u1 * w)));
+    const int y1 = std::min(h, static_cast<int>(std::ceil(v1 * h)));
+    for (int y = y0; y < y1; ++y)
+      for (int x = x0; x < x1; ++x)
+        if ((texels[static_cast<size_t>(y) * w + x] >> 24) != 0xFF) return false;
     return true;
   }
-  static bool Invisible(const SSprite& s) {
-    return std::all_of(s.vertices.begin(), s.vertices.end(),
-                       [](const SVertex& v) { return (v.color >> 24) == 0; });
+  bool Opaque(const SSprite& s) const {
+    for (size_t q = 0; q + 5 < s.vertices.size(); q += 6)
+      if (!OpaqueQuad(&s.vertices[q], s.picture)) return false;
+    return !s.vertices.empty();
   }
   // An opaque sprite over the whole screen.
   bool Covers(const SSprite& s) const {
@@ -960,30 +965,33 @@ class CLeanProgram : public CGlProgram {
                    SPass::Kind kind = SPass::Sprites, SArea area = kScreen) {
     for (size_t i = from; i < to; ++i) {
       const SSprite& s = sprites[i];
-      if (Invisible(s)) continue;
-      std::vector<SVertex> kept;
-      for (size_t t = 0; t + 2 < s.vertices.size(); t += 3) {
+      for (size_t q = 0; q + 5 < s.vertices.size(); q += 6) {
+        const SVertex* v = &s.vertices[q];
         float x0 = 1e9f, y0 = 1e9f, x1 = -1e9f, y1 = -1e9f;
-        for (size_t k = t; k < t + 3; ++k) {
-          x0 = std::min(x0, s.vertices[k].x + 0.5f), x1 = std::max(x1, s.vertices[k].x + 0.5f);
-          y0 = std::min(y0, s.vertices[k].y + 0.5f), y1 = std::max(y1, s.vertices[k].y + 0.5f);
+        bool shows = false;
+        for (int k = 0; k < 6; ++k) {
+          x0 = std::min(x0, v[k].x + 0.5f), x1 = std::max(x1, v[k].x + 0.5f);
+          y0 = std::min(y0, v[k].y + 0.5f), y1 = std::max(y1, v[k].y + 0.5f);
+          shows = shows || (v[k].color >> 24) != 0;
         }
-        if (x1 <= area.x0 || y1 <= area.y0 || x0 >= area.x1 || y0 >= area.y1) continue;
-        kept.insert(kept.end(), s.vertices.begin() + static_cast<ptrdiff_t>(t),
-                    s.vertices.begin() + static_cast<ptrdiff_t>(t + 3));
+        if (!shows || x1 <= area.x0 || y1 <= area.y0 || x0 >= area.x1 || y0 >= area.y1) continue;
+        // An opaque quad replaces what it covers: blending it would change nothing.
+        const EBlend blend = s.additive                 ? EBlend::Additive
+                             : OpaqueQuad(v, s.picture) ? EBlend::None
+                                                        : EBlend::Usual;
+        if (!plan_.empty()) {
+          SPass& last = plan_.back();
+          if (last.kind == kind && last.picture == s.picture && last.blend == blend &&
+              last.first + static_cast<GLint>(last.count) == static_cast<GLint>(vertices_.size())) {
+            vertices_.insert(vertices_.end(), v, v + 6);
+            last.count += 6;
+            continue;
+          }
+        }
+        const GLint first = static_cast<GLint>(vertices_.size());
+        vertices_.insert(vertices_.end(), v, v + 6);
+        plan_.push_back(SPass{kind, first, 6, s.picture, blend});
       }
-      if (kept.empty()) continue;
-      // An opaque sprite replaces what it covers: blending it would change nothing.
-      const EBlend blend = s.additive ? EBlend::Additive : Opaque(s) ? EBlend::None : EBlend::Usual;
-      if (!plan_.empty() && plan_.back().kind == kind && plan_.back().picture == s.picture &&
-          plan_.back().blend == blend &&
-          plan_.back().first + static_cast<GLint>(plan_.back().count) ==
-              static_cast<GLint>(vertices_.size())) {
-        Append(kept);
-        plan_.back().count += kept.size();
-        continue;
-      }
-      plan_.push_back(SPass{kind, Append(kept), kept.size(), s.picture, blend});
     }
   }
 

@@ -494,6 +494,7 @@ class GlDevice : public Device {
     // GL takes a deleted object off the bound framebuffer and texture unit by itself.
     if (r.handleKind == kGlTexture) {
       unmade_.erase(r.handle);
+      owedClear_.erase(r.handle);
       if (attachedColor_ == r.handle) attachedColor_ = 0;
       if (boundTexture_ == r.handle) boundTexture_ = 0;
       glDeleteTextures(1, &r.handle);
@@ -510,7 +511,7 @@ class GlDevice : public Device {
     Enter();
     GLuint c = 0;
     if (color) c = color->GetContainer() ? color->GetContainer()->handle : color->handle;
-    if (color && color->GetContainer()) Make(c);
+    if (color && color->GetContainer()) Make(c, true);
     GLuint z = depth ? depth->handle : 0;
     const bool toWindow = color && !color->GetContainer() && color->handleKind == kGlWindow;
     // The window's depth is the depth surface's backlog, written out in the device's
@@ -547,6 +548,7 @@ class GlDevice : public Device {
   void DoDraw(PrimitiveType type, const unsigned char* vertices, uint32_t count,
               uint32_t stride) override {
     Enter();
+    if (!owedClear_.empty() && attachedColor_ && !targetOnWindow_) SettleClear(attachedColor_);
     bool depthTest = Rs(RenderState::ZEnable) != 0 && attachedDepth_ != 0;
     if (depthTest && shortcuts_ && PassesEverywhere(vertices, count, stride)) {
       // Nothing this draw does depends on the depth buffer, so GL is spared the test;
@@ -836,9 +838,9 @@ class GlDevice : public Device {
     return t;
   }
 
-  // Makes the storage of texture t once, from its texels (rows of w) or else
-  // transparent black; false when GL cannot.
-  bool MakeStorage(GLuint t, int w, int h, const uint32_t* texels) {
+  // Makes the storage of texture t once, from its texels (rows of w), else transparent
+  // black: at once, or (owed) when something first needs it. False when GL cannot.
+  bool MakeStorage(GLuint t, int w, int h, const uint32_t* texels, bool owed = false) {
     BindTexture(t);
     std::vector<uint32_t> zeros;
     if (!texels && !clearTexSubImage_) {
@@ -848,11 +850,21 @@ class GlDevice : public Device {
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_BGRA, GL_UNSIGNED_BYTE, texels);
     if (glGetError() != GL_NO_ERROR) return false;
     if (!texels) {
-      // Filled where the storage is, without a buffer of zeros to copy from.
-      const uint32_t transparent = 0;
-      clearTexSubImage_(t, 0, 0, 0, 0, w, h, 1, GL_BGRA, GL_UNSIGNED_BYTE, &transparent);
+      owedClear_[t] = Size{w, h};
+      if (!owed) SettleClear(t);
     }
     return true;
+  }
+
+  // Fills a texture that owes its transparent black, without a buffer of zeros to copy
+  // from.
+  void SettleClear(GLuint t) {
+    auto found = owedClear_.find(t);
+    if (found == owedClear_.end()) return;
+    const uint32_t transparent = 0;
+    clearTexSubImage_(t, 0, 0, 0, 0, found->second.width, found->second.height, 1, GL_BGRA,
+                      GL_UNSIGNED_BYTE, &transparent);
+    owedClear_.erase(found);
   }
 
   // A texture of the device's own, made at once.
@@ -867,16 +879,19 @@ class GlDevice : public Device {
   }
 
   // The storage of a texture made through the device, before anything draws with it,
-  // into it or reads it.
-  void Make(GLuint t) {
+  // into it or reads it; with its transparent black too unless attaching it is all
+  // that happens yet (a clear of all of it may still make that needless).
+  void Make(GLuint t, bool attachOnly = false) {
     auto found = unmade_.find(t);
-    if (found == unmade_.end()) return;
-    Unmade& unmade = found->second;
-    if (!MakeStorage(t, unmade.width, unmade.height,
-                     unmade.texels.empty() ? nullptr : unmade.texels.data()))
-      LogLine("GL cannot hold a texture of " + std::to_string(unmade.width) + "x" +
-              std::to_string(unmade.height));
-    unmade_.erase(found);
+    if (found != unmade_.end()) {
+      Unmade& unmade = found->second;
+      if (!MakeStorage(t, unmade.width, unmade.height,
+                       unmade.texels.empty() ? nullptr : unmade.texels.data(), true))
+        LogLine("GL cannot hold a texture of " + std::to_string(unmade.width) + "x" +
+                std::to_string(unmade.height));
+      unmade_.erase(found);
+    }
+    if (!attachOnly && !owedClear_.empty()) SettleClear(t);
   }
 
   GLuint NewDepthBuffer(int w, int h) {
@@ -961,6 +976,13 @@ class GlDevice : public Device {
     if ((flags & kClearZBuffer) && depth && targetOnWindow_ &&
         !(r.left == 0 && r.top == 0 && r.right == depth->width && r.bottom == depth->height))
       MoveBackBuffer(false);
+    if ((flags & kClearTarget) && attachedColor_ && !targetOnWindow_ && !owedClear_.empty()) {
+      // A clear of all of it leaves nothing of what it owed; a clear of part keeps the rest.
+      if (whole)
+        owedClear_.erase(attachedColor_);
+      else
+        SettleClear(attachedColor_);
+    }
     if ((flags & kClearTarget) && (attachedColor_ || targetOnWindow_)) {
       if (clearTexSubImage_ && shortcuts_ && !whole && !targetOnWindow_) {
         // GL clears part of an attachment by drawing a quad over it; filling the texels
@@ -1338,6 +1360,11 @@ class GlDevice : public Device {
     int width = 0, height = 0;
   };
   std::unordered_map<GLuint, Unmade> unmade_;
+  // Textures whose storage is made but owes its first transparent black.
+  struct Size {
+    int width = 0, height = 0;
+  };
+  std::unordered_map<GLuint, Size> owedClear_;
   // What GL was last told, so unchanged states cost nothing.
   GLuint usedProgram_ = 0;
   uint32_t layoutFvf_ = 0, layoutStride_ = 0;

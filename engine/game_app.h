@@ -105,6 +105,9 @@ class CGame {
                                     intptr_t lParam);
   // The executable's folder with its separator.
   static std::string GetExeDirectory();
+  // The game folder a setup names (the executable's when it names none), with its
+  // separator.
+  static std::string GameFolder(const CGameSetup& setup);
   static bool FileExists(const std::string& path);
 
   qm::Menu* AddMenu(const char* name);

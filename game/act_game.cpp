@@ -107,8 +107,40 @@ constexpr const char* kFontPath = "\\font\\PelkR04N_.TTF";
 
 qm::ScriptVM* ScriptVMInstance() { return g_scriptVM; }
 
+CPackageLoad::CPackageLoad(const CGameSetup& setup) : Package(std::make_unique<CArchiveReader>()) {
+  qm::LogHold hold;
+  Package->SetKey(PackageKeySetting());
+  // A missing or damaged package leaves every texture empty; nothing more is said.
+  Package->Open(qm::ResolveGamePath(CGame::GameFolder(setup), kPackagePath));
+  openLog_ = hold.Take();
+  std::vector<CPictureDecoder::SSource> sources(kTextureCount);
+  PackagePictures.assign(kTextureCount, SPackagePicture{});
+  uint64_t headers = 0;
+  for (size_t i = 0; i < sources.size(); ++i) {
+    const ARCHIVE_ENTRY* entry = Package->Find(std::string(kTextureNames[i]) + ".png");
+    if (!entry || !entry->data) continue;
+    SPackagePicture& picture = PackagePictures[i];
+    picture.entry = entry;
+    qm::PngHeaderSize(entry->data, entry->size, picture.width, picture.height);
+    headers += static_cast<uint64_t>(picture.width) * static_cast<uint64_t>(picture.height);
+    picture.decoding = headers <= kMaxPictureTexels;
+    if (picture.decoding) sources[i] = {entry->data, entry->size, entry->name};
+  }
+  Pictures = std::make_unique<CPictureDecoder>(sources);
+}
+
+CPackageLoad::~CPackageLoad() = default;
+
+void CPackageLoad::TellPackageOpened() {
+  for (const std::string& line : openLog_) qm::LogLine(line);
+  openLog_.clear();
+}
+
 CACTGame::CACTGame(const CGameSetup& setup, const std::string& reportPath)
-    : CGame("Quillmere", false, setup), CConfig(CGame::ExeDir), CSaveRecords(CGame::ExeDir) {
+    : CPackageLoad(setup),
+      CGame("Quillmere", false, setup),
+      CConfig(CGame::ExeDir),
+      CSaveRecords(CGame::ExeDir) {
   // Whatever runs during construction may already reach the game through g_game.
   if (!g_game) g_game = this;
 
@@ -116,10 +148,7 @@ CACTGame::CACTGame(const CGameSetup& setup, const std::string& reportPath)
   // the game once asked for does not exist here.
   qm::LogLine("locale: \"japanese\" is not available; text is handled as Shift-JIS bytes");
 
-  auto reader = std::make_unique<CArchiveReader>();
-  reader->SetKey(PackageKeySetting());
-  // A missing or damaged package leaves every texture empty; nothing more is said.
-  reader->Open(qm::ResolveGamePath(ExeDir, kPackagePath));
+  TellPackageOpened();
 
   ConfirmQuit = 0;
   Windows().ShowCursor(false);
@@ -128,44 +157,30 @@ CACTGame::CACTGame(const CGameSetup& setup, const std::string& reportPath)
   CatchUp = 0;
 
   qm::Device* device = Graphics ? Graphics->GetDevice() : nullptr;
-  // Decoding the pictures is most of the start-up and needs no device: worker threads
-  // decode them while each texture is made here, in index order, as its picture comes.
-  // The pictures together stay within kMaxPictureTexels, each weighed by its header
-  // before it is decoded. One that the headers before it would already take past the
-  // sum waits until the pictures before it are made, and is decoded here if it fits.
-  std::vector<CPictureDecoder::SSource> sources(kTextureCount);
-  std::vector<const ARCHIVE_ENTRY*> entries(kTextureCount, nullptr);
-  std::vector<std::pair<int, int>> sizes(kTextureCount);
-  uint64_t headers = 0;
-  for (size_t i = 0; i < sources.size(); ++i) {
-    const ARCHIVE_ENTRY* entry = reader->Find(std::string(kTextureNames[i]) + ".png");
-    if (!entry || !entry->data) continue;
-    entries[i] = entry;
-    auto& [width, height] = sizes[i];
-    qm::PngHeaderSize(entry->data, entry->size, width, height);
-    headers += static_cast<uint64_t>(width) * static_cast<uint64_t>(height);
-    if (device && headers <= kMaxPictureTexels)
-      sources[i] = {entry->data, entry->size, entry->name};
-  }
-  CPictureDecoder pictures(sources, device ? CPictureDecoder::DefaultThreads() : 0);
+  // Each texture is made here, in index order, as its picture comes from the decoding
+  // that started before the window. The pictures together stay within
+  // kMaxPictureTexels, each weighed by its header before it is decoded: one that the
+  // headers before it would already take past the sum was not sent to be decoded; it
+  // waits until the pictures before it are made, and is decoded here if it fits.
   Textures.reserve(kTextureCount);
   uint64_t texels = 0;
   for (size_t i = 0; i < kTextureCount; ++i) {
     const std::string entry = std::string(kTextureNames[i]) + ".png";
-    const auto [width, height] = sizes[i];
+    const SPackagePicture& picture = PackagePictures[i];
+    const int width = picture.width, height = picture.height;
     const uint64_t weight = static_cast<uint64_t>(width) * static_cast<uint64_t>(height);
     // An entry that is missing still takes its place, so no index shifts.
     CTexture* texture = nullptr;
-    if (sources[i].data || !entries[i]) {
-      texture = new CTexture(device, entry.c_str(), pictures.Take(i),
-                             !entries[i] && reader->LastError().empty());
+    if (picture.decoding || !picture.entry) {
+      texture = new CTexture(device, entry.c_str(), Pictures->Take(i),
+                             !picture.entry && Package->LastError().empty());
     } else if (texels + weight > kMaxPictureTexels) {
       qm::LogLine("picture " + entry + " (" + std::to_string(width) + "x" + std::to_string(height) +
                   ") left empty: the pictures would pass the " + std::to_string(kMaxPictureTexels) +
                   " texels they may take together");
       texture = new CTexture(device, static_cast<const ARCHIVE_ENTRY*>(nullptr));
     } else {
-      texture = new CTexture(device, entry.c_str(), reader.get());
+      texture = new CTexture(device, entry.c_str(), Package.get());
     }
     texels += static_cast<uint64_t>(texture->GetImageWidth()) *
               static_cast<uint64_t>(texture->GetImageHeight());
@@ -241,7 +256,8 @@ CACTGame::CACTGame(const CGameSetup& setup, const std::string& reportPath)
                        qm::MessageBoxButtons::Ok);
   }
 
-  reader.reset();
+  Pictures.reset();
+  Package.reset();
 
   SavedZoom = 1.0f;
   CursorControl = 0;

@@ -471,4 +471,38 @@ TEST_F(GlShortcuts, ShiftedRowsShowThePictureWhereTheirShiftTakesThem) {
   picture->Release();
 }
 
+// A new target is transparent black wherever nothing was put, however it is first
+// used: part of it cleared, a quad drawn into it, or read; even where the memory of a
+// target just let go, full of colour, is used again.
+TEST_F(GlShortcuts, ANewTargetIsTransparentBlackWhereverNothingWasPut) {
+  for (int use = 0; use < 3; ++use) {
+    for (int round = 0; round < 3; ++round) {
+      qm::Texture* old = Target(128);
+      SetTarget(old, nullptr);
+      d->Clear(qm::kClearTarget, 0xFF7F3F1F, 1.0f, 0);
+      Read(old);
+      old->Release();
+      qm::Texture* fresh = Target(128);
+      SetTarget(fresh, nullptr);
+      if (use == 0) d->Clear(qm::kClearTarget, 0xFF00FF00, 1.0f, 0, qm::Rect{0, 0, 8, 8});
+      if (use == 1) {
+        Blend(false);
+        Stage(qm::kTopSelectArg2, qm::kTaTexture, qm::kTaDiffuse, qm::kTopSelectArg2,
+              qm::kTaTexture, qm::kTaDiffuse);
+        d->SetTexture(0, nullptr);
+        Strip(-0.5f, -0.5f, 7.5f, 7.5f, 0, 0, 1, 1, 0xFF00FF00);
+      }
+      const std::vector<uint32_t> px = Read(fresh);
+      int wrong = 0;
+      for (int y = 0; y < 128; ++y)
+        for (int x = 0; x < 128; ++x) {
+          const bool put = use < 2 && x < 8 && y < 8;
+          wrong += px[static_cast<size_t>(y * 128 + x)] != (put ? 0xFF00FF00u : 0u);
+        }
+      EXPECT_EQ(wrong, 0) << "use " << use << ", round " << round;
+      fresh->Release();
+    }
+  }
+}
+
 }  // namespace

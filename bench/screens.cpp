@@ -975,10 +975,13 @@ class CLeanProgram : public CGlProgram {
           shows = shows || (v[k].color >> 24) != 0;
         }
         if (!shows || x1 <= area.x0 || y1 <= area.y0 || x0 >= area.x1 || y0 >= area.y1) continue;
-        // An opaque quad replaces what it covers: blending it would change nothing.
-        const EBlend blend = s.additive                 ? EBlend::Additive
-                             : OpaqueQuad(v, s.picture) ? EBlend::None
-                                                        : EBlend::Usual;
+        // An opaque quad replaces what it covers: blending it would change nothing. A
+        // small one is left in the run it is part of, which a draw of its own would cost
+        // more than its blending.
+        const bool large = (x1 - x0) * (y1 - y0) >= 128.0f * 128.0f;
+        const EBlend blend = s.additive                          ? EBlend::Additive
+                             : large && OpaqueQuad(v, s.picture) ? EBlend::None
+                                                                 : EBlend::Usual;
         if (!plan_.empty()) {
           SPass& last = plan_.back();
           if (last.kind == kind && last.picture == s.picture && last.blend == blend &&

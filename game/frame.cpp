@@ -156,6 +156,16 @@ bool LeavesNoTrace(const SQuadCorner c[4], qm::Device* device, bool additive) {
          (dest == qm::kBlendOne || dest == qm::kBlendInvSrcAlpha);
 }
 
+// The pixels a quad (corners top-left, top-right, bottom-left, bottom-right) covers.
+float QuadArea(const SQuadCorner c[4]) {
+  auto twice = [](const SQuadCorner& a, const SQuadCorner& b, const SQuadCorner& d) {
+    return std::fabs((b.x - a.x) * (d.y - a.y) - (d.x - a.x) * (b.y - a.y));
+  };
+  return (twice(c[0], c[1], c[2]) + twice(c[2], c[1], c[3])) / 2.0f;
+}
+// A sprite at least this large is drawn without blending when it is opaque.
+constexpr float kUnblendedArea = 128.0f * 128.0f;
+
 // Whether the game's usual blend is on: source alpha over inverse source alpha.
 bool UsualBlend(qm::Device* device) {
   return device->GetRenderState(qm::RenderState::AlphaBlendEnable) != 0 &&
@@ -209,8 +219,10 @@ class CSpriteBatch {
     const bool additive = mover->Additive != 0;
     if (!device) return;
     if (g_shortcuts && LeavesNoTrace(corners, device, additive)) return;
-    const bool opaque =
-        g_shortcuts && !additive && UsualBlend(device) && DrawsOpaquely(corners, texture);
+    // Only a large sprite saves more by its pixels unblended than a draw of its own
+    // between runs of small ones costs.
+    const bool opaque = g_shortcuts && !additive && QuadArea(corners) >= kUnblendedArea &&
+                        UsualBlend(device) && DrawsOpaquely(corners, texture);
     if (!vertices_.empty() &&
         (texture != texture_ || device != device_ || additive != additive_ || opaque != opaque_))
       Flush();

@@ -1006,10 +1006,9 @@ class CFrame {
 
   // Whether a sprite's one-pass ripple gives every pixel the texel the copy and its
   // shifted rows would: one colour, one texel step per pixel along each side (not
-  // mirrored), its
-  // picture's right edge at its own where rows bring in what lies past it, and no
-  // pixel centre it samples, shifted or not, close to a texel's edge, where the
-  // rasteriser's rounding and the shader's might pick different texels.
+  // mirrored), its picture's right edge at its own where rows bring in what lies past
+  // it, and no pixel centre it samples, shifted or not, close to a texel's edge, where
+  // the rasteriser's rounding and the shader's might pick different texels.
   bool OneRippleFits(const SQuadCorner c[4], const qm::Texture* texture,
                      const SRegion& rect) const {
     if (!texture) return false;
@@ -1035,9 +1034,9 @@ class CFrame {
            clear(rect.y0, rect.y1, texture->StorageHeight(), v0, v1, 0, static_cast<int>(reach_.h));
   }
 
-  // The world image into the screen target, its pass first when it was left out and
-  // what it lays over can show it; nothing when the pass's cover, entry at or past
-  // before, hides it.
+  // The world image into the screen target, before entry before: its pass first when
+  // it was left out and what it lays over can show it, and nothing when the pass's
+  // cover comes after it and hides it.
   void DrawWorld(size_t before) {
     if (WorldHidden(before)) {
       worldDrawn_ = true;

@@ -85,6 +85,7 @@ CGame::CGame(const char* title, bool hasMenu, const CGameSetup& setup)
   } else {
     qm::LogLine("the game window could not be opened");
   }
+  if (setup.windowMade) setup.windowMade();
 
   Graphics = new CGraphicsDevice(Window, setup.graphics, kPictureWidth, kPictureHeight);
   Graphics->Clear(0xFF000000);

@@ -113,10 +113,10 @@ CPackageLoad::CPackageLoad(const CGameSetup& setup) : Package(std::make_unique<C
   // A missing or damaged package leaves every texture empty; nothing more is said.
   Package->Open(qm::ResolveGamePath(CGame::GameFolder(setup), kPackagePath));
   openLog_ = hold.Take();
-  std::vector<CPictureDecoder::SSource> sources(kTextureCount);
+  sources_.assign(kTextureCount, CPictureDecoder::SSource{});
   PackagePictures.assign(kTextureCount, SPackagePicture{});
   uint64_t headers = 0;
-  for (size_t i = 0; i < sources.size(); ++i) {
+  for (size_t i = 0; i < sources_.size(); ++i) {
     const ARCHIVE_ENTRY* entry = Package->Find(std::string(kTextureNames[i]) + ".png");
     if (!entry || !entry->data) continue;
     SPackagePicture& picture = PackagePictures[i];
@@ -124,12 +124,24 @@ CPackageLoad::CPackageLoad(const CGameSetup& setup) : Package(std::make_unique<C
     qm::PngHeaderSize(entry->data, entry->size, picture.width, picture.height);
     headers += static_cast<uint64_t>(picture.width) * static_cast<uint64_t>(picture.height);
     picture.decoding = headers <= kMaxPictureTexels;
-    if (picture.decoding) sources[i] = {entry->data, entry->size, entry->name};
+    if (picture.decoding) sources_[i] = {entry->data, entry->size, entry->name};
   }
-  Pictures = std::make_unique<CPictureDecoder>(sources);
 }
 
 CPackageLoad::~CPackageLoad() = default;
+
+CGameSetup CPackageLoad::DecodingOnceTheWindowIsMade(const CGameSetup& setup) {
+  CGameSetup decoding = setup;
+  decoding.windowMade = [this, next = setup.windowMade] {
+    if (next) next();
+    StartDecoding();
+  };
+  return decoding;
+}
+
+void CPackageLoad::StartDecoding() {
+  if (!Pictures) Pictures = std::make_unique<CPictureDecoder>(std::move(sources_));
+}
 
 void CPackageLoad::TellPackageOpened() {
   for (const std::string& line : openLog_) qm::LogLine(line);
@@ -138,7 +150,7 @@ void CPackageLoad::TellPackageOpened() {
 
 CACTGame::CACTGame(const CGameSetup& setup, const std::string& reportPath)
     : CPackageLoad(setup),
-      CGame("Quillmere", false, setup),
+      CGame("Quillmere", false, DecodingOnceTheWindowIsMade(setup)),
       CConfig(CGame::ExeDir),
       CSaveRecords(CGame::ExeDir) {
   // Whatever runs during construction may already reach the game through g_game.
@@ -162,6 +174,7 @@ CACTGame::CACTGame(const CGameSetup& setup, const std::string& reportPath)
   // kMaxPictureTexels, each weighed by its header before it is decoded: one that the
   // headers before it would already take past the sum was not sent to be decoded; it
   // waits until the pictures before it are made, and is decoded here if it fits.
+  StartDecoding();
   Textures.reserve(kTextureCount);
   uint64_t texels = 0;
   for (size_t i = 0; i < kTextureCount; ++i) {
@@ -186,6 +199,8 @@ CACTGame::CACTGame(const CGameSetup& setup, const std::string& reportPath)
               static_cast<uint64_t>(texture->GetImageHeight());
     Textures.push_back(texture);
   }
+  // Its workers are done; nothing of them may outlast the textures.
+  Pictures.reset();
 
   SoundPlayer = new CSoundPlayer(Audio(), false, 1);
   for (int n : kSoundEffectLoadOrder) {
@@ -256,7 +271,6 @@ CACTGame::CACTGame(const CGameSetup& setup, const std::string& reportPath)
                        qm::MessageBoxButtons::Ok);
   }
 
-  Pictures.reset();
   Package.reset();
 
   SavedZoom = 1.0f;

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "engine/game_app.h"
+#include "engine/picture_decoder.h"
 #include "engine/table.h"
 #include "game/config.h"
 #include "game/report_log.h"
@@ -21,7 +22,6 @@
 class CTexture;
 class CFontTex;
 class CArchiveReader;
-class CPictureDecoder;
 struct ARCHIVE_ENTRY;
 class CSoundPlayer;
 class CSoundEffect;
@@ -73,15 +73,21 @@ constexpr int kRenderTargetSize = 1024;
 // The file the log goes to, in the current working folder.
 inline constexpr const char* kReportFileName = "report.txt";
 
-// The data package, opened and its pictures set decoding on worker threads before
-// anything else of the game object is made: making the window and the device, which
-// its CGame base does next, takes about as long as the decoding.
+// The data package, opened before anything else of the game object is made, and its
+// pictures set decoding on worker threads as soon as the window is made: making the
+// device and the rest, which its CGame base does next, takes about as long as the
+// decoding.
 class CPackageLoad {
  protected:
   explicit CPackageLoad(const CGameSetup& setup);
   ~CPackageLoad();
   CPackageLoad(const CPackageLoad&) = delete;
   CPackageLoad& operator=(const CPackageLoad&) = delete;
+
+  // setup, with the decoding to start once its window is made.
+  CGameSetup DecodingOnceTheWindowIsMade(const CGameSetup& setup);
+  // Starts the decoding, when it has not started yet.
+  void StartDecoding();
 
   // Logs what opening the package logged, at the place in start-up where it is opened.
   void TellPackageOpened();
@@ -99,6 +105,7 @@ class CPackageLoad {
 
  private:
   std::vector<std::string> openLog_;
+  std::vector<CPictureDecoder::SSource> sources_;
 };
 
 class CACTGame : private CReportLog,

@@ -55,8 +55,7 @@ CGame::CGame(const char* title, bool hasMenu, const CGameSetup& setup)
       fakeInput_(setup.input),
       fakeAudio_(setup.audio),
       fakeGlyphs_(setup.glyphs) {
-  ExeDir = setup.exeDir.empty() ? GetExeDirectory() : setup.exeDir;
-  if (!ExeDir.empty() && ExeDir.back() != '/') ExeDir += '/';
+  ExeDir = GameFolder(setup);
 
   int32_t full = 0;
   FullScreen = CGameReadConfigInt(ExeDir + "config.ini", "Screen", "Full", full) && full != 0;
@@ -86,6 +85,7 @@ CGame::CGame(const char* title, bool hasMenu, const CGameSetup& setup)
   } else {
     qm::LogLine("the game window could not be opened");
   }
+  if (setup.windowMade) setup.windowMade();
 
   Graphics = new CGraphicsDevice(Window, setup.graphics, kPictureWidth, kPictureHeight);
   Graphics->Clear(0xFF000000);
@@ -157,6 +157,12 @@ void CGame::ReadCommandLine(const std::vector<std::string>& args) {
 }
 
 std::string CGame::GetExeDirectory() { return qm::ExecutableFolder(); }
+
+std::string CGame::GameFolder(const CGameSetup& setup) {
+  std::string folder = setup.exeDir.empty() ? GetExeDirectory() : setup.exeDir;
+  if (!folder.empty() && folder.back() != '/') folder += '/';
+  return folder;
+}
 
 bool CGame::FileExists(const std::string& path) {
   struct stat st;

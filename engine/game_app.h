@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -39,6 +40,11 @@ struct CGameSetup {
   qm::FakeInput* input = nullptr;
   qm::FakeAudio* audio = nullptr;
   qm::FakeGlyphs* glyphs = nullptr;
+  // Runs once the window is made, before the device is. The window system may start
+  // a helper process when it comes up (SDL asks the session bus for one), and a process
+  // forked while threads of ours run inherits their locks held: work on threads of its
+  // own may start here, not before.
+  std::function<void()> windowMade;
 };
 
 // From window to game object, for the plain window procedure.
@@ -105,6 +111,9 @@ class CGame {
                                     intptr_t lParam);
   // The executable's folder with its separator.
   static std::string GetExeDirectory();
+  // The game folder a setup names (the executable's when it names none), with its
+  // separator.
+  static std::string GameFolder(const CGameSetup& setup);
   static bool FileExists(const std::string& path);
 
   qm::Menu* AddMenu(const char* name);

@@ -25,13 +25,27 @@ void CTexture::LoadEntry(const ARCHIVE_ENTRY* entry, const char* name, bool pack
   if (entry && entry->data) {
     LoadMemory(entry->data, entry->size, entry->name);
   } else if (packageOpened) {
-    // A package that did not open has said so once; a picture it lacks is said here.
-    qm::LogLine(std::string(name ? name : "") +
-                ": not in the data package; the picture stays empty");
+    TellLacking(name);
   }
 }
 
+void CTexture::TellLacking(const char* name) {
+  // A package that did not open has said so once; a picture it lacks is said here.
+  qm::LogLine(std::string(name ? name : "") + ": not in the data package; the picture stays empty");
+}
+
 CTexture::CTexture(qm::Device* device, const char* path) : Device(device) { LoadFile(path); }
+
+CTexture::CTexture(qm::Device* device, const char* name, qm::Picture&& picture, bool lacking)
+    : Device(device) {
+  if (lacking) TellLacking(name);
+  qm::ImageInfo info;
+  if (Device && !picture.image.Empty() &&
+      qm::CreateTextureFromPicture(Device, std::move(picture), qm::Pool::Managed, &Texture, &info,
+                                   name ? name : "")) {
+    TakeSizes(info.width, info.height);
+  }
+}
 
 CTexture::~CTexture() { qm::SafeRelease(Texture); }
 

@@ -9,6 +9,7 @@
 
 #include "engine/archiver.h"
 #include "platform/gfx.h"
+#include "platform/texture_loader.h"
 
 // The engine's screen vertex: pre-transformed position, diffuse colour, one
 // texture coordinate set.
@@ -48,6 +49,10 @@ class CTexture {
   CTexture(qm::Device* device, const char* name, std::nullptr_t) : CTexture(device, name) {}
   // From a file.
   CTexture(qm::Device* device, const char* path);
+  // From the picture decoded from the package entry of that name, whose texels it takes
+  // over; an empty picture makes no texture. lacking: the package opened without such
+  // an entry, which is told, as above.
+  CTexture(qm::Device* device, const char* name, qm::Picture&& picture, bool lacking);
   virtual ~CTexture();
   CTexture(const CTexture&) = delete;
   CTexture& operator=(const CTexture&) = delete;
@@ -85,6 +90,7 @@ class CTexture {
 
  private:
   void LoadEntry(const ARCHIVE_ENTRY* entry, const char* name, bool packageOpened);
+  static void TellLacking(const char* name);
   void LoadMemory(const void* data, size_t size, const std::string& name);
   void LoadFile(const char* path);
   void TakeSizes(int imageWidth, int imageHeight);

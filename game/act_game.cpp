@@ -8,6 +8,7 @@
 #include "engine/graphics_device.h"
 #include "engine/input.h"
 #include "engine/music.h"
+#include "engine/picture_decoder.h"
 #include "engine/sound.h"
 #include "engine/task.h"
 #include "engine/texture.h"
@@ -106,8 +107,52 @@ constexpr const char* kFontPath = "\\font\\PelkR04N_.TTF";
 
 qm::ScriptVM* ScriptVMInstance() { return g_scriptVM; }
 
+CPackageLoad::CPackageLoad(const CGameSetup& setup) : Package(std::make_unique<CArchiveReader>()) {
+  qm::LogHold hold;
+  Package->SetKey(PackageKeySetting());
+  // A missing or damaged package leaves every texture empty; nothing more is said.
+  Package->Open(qm::ResolveGamePath(CGame::GameFolder(setup), kPackagePath));
+  openLog_ = hold.Take();
+  sources_.assign(kTextureCount, CPictureDecoder::SSource{});
+  PackagePictures.assign(kTextureCount, SPackagePicture{});
+  uint64_t headers = 0;
+  for (size_t i = 0; i < sources_.size(); ++i) {
+    const ARCHIVE_ENTRY* entry = Package->Find(std::string(kTextureNames[i]) + ".png");
+    if (!entry || !entry->data) continue;
+    SPackagePicture& picture = PackagePictures[i];
+    picture.entry = entry;
+    qm::PngHeaderSize(entry->data, entry->size, picture.width, picture.height);
+    headers += static_cast<uint64_t>(picture.width) * static_cast<uint64_t>(picture.height);
+    picture.decoding = headers <= kMaxPictureTexels;
+    if (picture.decoding) sources_[i] = {entry->data, entry->size, entry->name};
+  }
+}
+
+CPackageLoad::~CPackageLoad() = default;
+
+CGameSetup CPackageLoad::DecodingOnceTheWindowIsMade(const CGameSetup& setup) {
+  CGameSetup decoding = setup;
+  decoding.windowMade = [this, next = setup.windowMade] {
+    if (next) next();
+    StartDecoding();
+  };
+  return decoding;
+}
+
+void CPackageLoad::StartDecoding() {
+  if (!Pictures) Pictures = std::make_unique<CPictureDecoder>(std::move(sources_));
+}
+
+void CPackageLoad::TellPackageOpened() {
+  for (const std::string& line : openLog_) qm::LogLine(line);
+  openLog_.clear();
+}
+
 CACTGame::CACTGame(const CGameSetup& setup, const std::string& reportPath)
-    : CGame("Quillmere", false, setup), CConfig(CGame::ExeDir), CSaveRecords(CGame::ExeDir) {
+    : CPackageLoad(setup),
+      CGame("Quillmere", false, DecodingOnceTheWindowIsMade(setup)),
+      CConfig(CGame::ExeDir),
+      CSaveRecords(CGame::ExeDir) {
   // Whatever runs during construction may already reach the game through g_game.
   if (!g_game) g_game = this;
 
@@ -115,10 +160,7 @@ CACTGame::CACTGame(const CGameSetup& setup, const std::string& reportPath)
   // the game once asked for does not exist here.
   qm::LogLine("locale: \"japanese\" is not available; text is handled as Shift-JIS bytes");
 
-  auto reader = std::make_unique<CArchiveReader>();
-  reader->SetKey(PackageKeySetting());
-  // A missing or damaged package leaves every texture empty; nothing more is said.
-  reader->Open(qm::ResolveGamePath(ExeDir, kPackagePath));
+  TellPackageOpened();
 
   ConfirmQuit = 0;
   Windows().ShowCursor(false);
@@ -127,29 +169,38 @@ CACTGame::CACTGame(const CGameSetup& setup, const std::string& reportPath)
   CatchUp = 0;
 
   qm::Device* device = Graphics ? Graphics->GetDevice() : nullptr;
+  // Each texture is made here, in index order, as its picture comes from the decoding
+  // that started before the window. The pictures together stay within
+  // kMaxPictureTexels, each weighed by its header before it is decoded: one that the
+  // headers before it would already take past the sum was not sent to be decoded; it
+  // waits until the pictures before it are made, and is decoded here if it fits.
+  StartDecoding();
   Textures.reserve(kTextureCount);
   uint64_t texels = 0;
-  for (const char* name : kTextureNames) {
-    const std::string entry = std::string(name) + ".png";
-    const ARCHIVE_ENTRY* found = reader->Find(entry);
-    int width = 0;
-    int height = 0;
-    // Weighed by its header, before it is decoded.
-    const bool over =
-        found && qm::PngHeaderSize(found->data, found->size, width, height) &&
-        texels + static_cast<uint64_t>(width) * static_cast<uint64_t>(height) > kMaxPictureTexels;
-    if (over) {
+  for (size_t i = 0; i < kTextureCount; ++i) {
+    const std::string entry = std::string(kTextureNames[i]) + ".png";
+    const SPackagePicture& picture = PackagePictures[i];
+    const int width = picture.width, height = picture.height;
+    const uint64_t weight = static_cast<uint64_t>(width) * static_cast<uint64_t>(height);
+    // An entry that is missing still takes its place, so no index shifts.
+    CTexture* texture = nullptr;
+    if (picture.decoding || !picture.entry) {
+      texture = new CTexture(device, entry.c_str(), Pictures->Take(i),
+                             !picture.entry && Package->LastError().empty());
+    } else if (texels + weight > kMaxPictureTexels) {
       qm::LogLine("picture " + entry + " (" + std::to_string(width) + "x" + std::to_string(height) +
                   ") left empty: the pictures would pass the " + std::to_string(kMaxPictureTexels) +
                   " texels they may take together");
+      texture = new CTexture(device, static_cast<const ARCHIVE_ENTRY*>(nullptr));
+    } else {
+      texture = new CTexture(device, entry.c_str(), Package.get());
     }
-    // An entry that is missing still takes its place, so no index shifts.
-    CTexture* texture = over ? new CTexture(device, static_cast<const ARCHIVE_ENTRY*>(nullptr))
-                             : new CTexture(device, entry.c_str(), reader.get());
     texels += static_cast<uint64_t>(texture->GetImageWidth()) *
               static_cast<uint64_t>(texture->GetImageHeight());
     Textures.push_back(texture);
   }
+  // Its workers are done; nothing of them may outlast the textures.
+  Pictures.reset();
 
   SoundPlayer = new CSoundPlayer(Audio(), false, 1);
   for (int n : kSoundEffectLoadOrder) {
@@ -220,7 +271,7 @@ CACTGame::CACTGame(const CGameSetup& setup, const std::string& reportPath)
                        qm::MessageBoxButtons::Ok);
   }
 
-  reader.reset();
+  Package.reset();
 
   SavedZoom = 1.0f;
   CursorControl = 0;

@@ -7,10 +7,12 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "engine/game_app.h"
+#include "engine/picture_decoder.h"
 #include "engine/table.h"
 #include "game/config.h"
 #include "game/report_log.h"
@@ -19,6 +21,8 @@
 
 class CTexture;
 class CFontTex;
+class CArchiveReader;
+struct ARCHIVE_ENTRY;
 class CSoundPlayer;
 class CSoundEffect;
 class CMusic;
@@ -69,7 +73,43 @@ constexpr int kRenderTargetSize = 1024;
 // The file the log goes to, in the current working folder.
 inline constexpr const char* kReportFileName = "report.txt";
 
+// The data package, opened before anything else of the game object is made, and its
+// pictures set decoding on worker threads as soon as the window is made: making the
+// device and the rest, which its CGame base does next, takes about as long as the
+// decoding.
+class CPackageLoad {
+ protected:
+  explicit CPackageLoad(const CGameSetup& setup);
+  ~CPackageLoad();
+  CPackageLoad(const CPackageLoad&) = delete;
+  CPackageLoad& operator=(const CPackageLoad&) = delete;
+
+  // setup, with the decoding to start once its window is made.
+  CGameSetup DecodingOnceTheWindowIsMade(const CGameSetup& setup);
+  // Starts the decoding, when it has not started yet.
+  void StartDecoding();
+
+  // Logs what opening the package logged, at the place in start-up where it is opened.
+  void TellPackageOpened();
+  // The package's pictures by texture index, for as long as the textures are being made.
+  std::unique_ptr<CArchiveReader> Package;
+  std::unique_ptr<CPictureDecoder> Pictures;
+  // By texture index: its entry (null when the package has none), the size its header
+  // gives, and whether it was sent to be decoded.
+  struct SPackagePicture {
+    const ARCHIVE_ENTRY* entry = nullptr;
+    int width = 0, height = 0;
+    bool decoding = false;
+  };
+  std::vector<SPackagePicture> PackagePictures;
+
+ private:
+  std::vector<std::string> openLog_;
+  std::vector<CPictureDecoder::SSource> sources_;
+};
+
 class CACTGame : private CReportLog,
+                 private CPackageLoad,
                  public CGame,
                  public CTableSet,
                  public CConfig,

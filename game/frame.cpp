@@ -110,6 +110,27 @@ bool HasArea(const SQuadCorner c[4]) {
   return twice(c[0], c[1], c[2]) != 0.0f || twice(c[2], c[1], c[3]) != 0.0f;
 }
 
+// The rectangle of a quad whose sides run along the axes, in pixel edges (the engine's
+// quads put their corners on them).
+bool AxisAligned(const SQuadCorner c[4], SRegion& rect) {
+  if (c[0].y != c[1].y || c[2].y != c[3].y || c[0].x != c[2].x || c[1].x != c[3].x) return false;
+  rect = SRegion{std::min(c[0].x, c[1].x), std::min(c[0].y, c[2].y), std::max(c[0].x, c[1].x),
+                 std::max(c[0].y, c[2].y)};
+  return rect.x0 < rect.x1 && rect.y0 < rect.y1;
+}
+
+// Whether a rectangle holds every pixel of [0, w) x [0, h) whole.
+bool Covers(const SRegion& rect, float w, float h) {
+  return rect.x0 <= 0.0f && rect.y0 <= 0.0f && rect.x1 >= w && rect.y1 >= h;
+}
+
+// Opaque black at every corner: drawn opaquely, whatever its texels, it leaves black.
+bool SolidBlack(const SQuadCorner c[4]) {
+  for (int i = 0; i < 4; ++i)
+    if (c[i].color != kOpaqueBlack) return false;
+  return true;
+}
+
 // Whether a quad's bounds come within a pixel of region.
 bool Touches(const SQuadCorner c[4], const SRegion& region) {
   float x0 = c[0].x, x1 = x0, y0 = c[0].y, y1 = y0;
@@ -135,6 +156,47 @@ bool LeavesNoTrace(const SQuadCorner c[4], qm::Device* device, bool additive) {
          (dest == qm::kBlendOne || dest == qm::kBlendInvSrcAlpha);
 }
 
+// The pixels a quad (corners top-left, top-right, bottom-left, bottom-right) covers.
+float QuadArea(const SQuadCorner c[4]) {
+  auto twice = [](const SQuadCorner& a, const SQuadCorner& b, const SQuadCorner& d) {
+    return std::fabs((b.x - a.x) * (d.y - a.y) - (d.x - a.x) * (b.y - a.y));
+  };
+  return (twice(c[0], c[1], c[2]) + twice(c[2], c[1], c[3])) / 2.0f;
+}
+// A sprite at least this large is drawn without blending when it is opaque.
+constexpr float kUnblendedArea = 128.0f * 128.0f;
+
+// Whether the game's usual blend is on: source alpha over inverse source alpha.
+bool UsualBlend(qm::Device* device) {
+  return device->GetRenderState(qm::RenderState::AlphaBlendEnable) != 0 &&
+         device->GetRenderState(qm::RenderState::SrcBlend) == qm::kBlendSrcAlpha &&
+         device->GetRenderState(qm::RenderState::DestBlend) == qm::kBlendInvSrcAlpha;
+}
+
+// Whether a quad samples only opaque texels of texture and every corner is opaque:
+// drawn with the usual blend it replaces what it covers, alpha and all, so drawing it
+// without blending gives the same pixels for less work. The texels are those its
+// texture coordinates span, all of them where they pass an edge and wrap round.
+bool DrawsOpaquely(const SQuadCorner c[4], const qm::Texture* texture) {
+  if (!texture) return false;
+  float u0 = c[0].u, u1 = c[0].u, v0 = c[0].v, v1 = c[0].v;
+  for (int i = 0; i < 4; ++i) {
+    if ((c[i].color >> 24) != 0xFF) return false;
+    u0 = std::min(u0, c[i].u), u1 = std::max(u1, c[i].u);
+    v0 = std::min(v0, c[i].v), v1 = std::max(v1, c[i].v);
+  }
+  const int w = texture->StorageWidth(), h = texture->StorageHeight();
+  if (!(u0 >= 0.0f && v0 >= 0.0f && u1 <= 1.0f && v1 <= 1.0f))
+    return texture->GetOpacity().IsOpaque(0, 0, w, h);
+  auto first = [](float t, int size) { return static_cast<int>(std::floor(t * size)); };
+  auto end = [](float t, int size) {
+    return std::min(size, static_cast<int>(std::ceil(t * size)));
+  };
+  const int x0 = first(u0, w), y0 = first(v0, h);
+  return texture->GetOpacity().IsOpaque(x0, y0, std::max(end(u1, w), x0 + 1),
+                                        std::max(end(v1, h), y0 + 1));
+}
+
 // Runs of neighbouring sprites that share a texture and a blend go to the device as one
 // draw. Triangles of one draw are blended in order, so the picture is the one drawing
 // them one by one gives; an object with a Draw of its own first sends what waits.
@@ -157,11 +219,17 @@ class CSpriteBatch {
     const bool additive = mover->Additive != 0;
     if (!device) return;
     if (g_shortcuts && LeavesNoTrace(corners, device, additive)) return;
-    if (!vertices_.empty() && (texture != texture_ || device != device_ || additive != additive_))
+    // Only a large sprite saves more by its pixels unblended than a draw of its own
+    // between runs of small ones costs.
+    const bool opaque = g_shortcuts && !additive && QuadArea(corners) >= kUnblendedArea &&
+                        UsualBlend(device) && DrawsOpaquely(corners, texture);
+    if (!vertices_.empty() &&
+        (texture != texture_ || device != device_ || additive != additive_ || opaque != opaque_))
       Flush();
     texture_ = texture;
     device_ = device;
     additive_ = additive;
+    opaque_ = opaque;
     const SQuadCorner* order[6] = {&corners[0], &corners[1], &corners[2],
                                    &corners[2], &corners[1], &corners[3]};
     for (const SQuadCorner* c : order)
@@ -175,11 +243,13 @@ class CSpriteBatch {
       device_->SetRenderState(qm::RenderState::SrcBlend, qm::kBlendSrcAlpha);
       device_->SetRenderState(qm::RenderState::DestBlend, qm::kBlendOne);
     }
+    if (opaque_) device_->SetRenderState(qm::RenderState::AlphaBlendEnable, 0);
     BindModulated(device_, texture_);
     device_->SetFVF(kScreenVertexFvf);
     device_->DrawPrimitiveUP(qm::PrimitiveType::TriangleList,
                              static_cast<uint32_t>(vertices_.size() / 3), vertices_.data(),
                              sizeof(SScreenVertex));
+    if (opaque_) device_->SetRenderState(qm::RenderState::AlphaBlendEnable, 1);
     if (additive_) {
       device_->SetRenderState(qm::RenderState::SrcBlend, qm::kBlendSrcAlpha);
       device_->SetRenderState(qm::RenderState::DestBlend, qm::kBlendInvSrcAlpha);
@@ -193,6 +263,7 @@ class CSpriteBatch {
   qm::Texture* texture_ = nullptr;
   qm::Device* device_ = nullptr;
   bool additive_ = false;
+  bool opaque_ = false;
 };
 
 CSpriteBatch& SpriteBatch() {
@@ -293,10 +364,10 @@ namespace {
 
 // Every task with a layer of 0 or more, by layer and then in list order: the order in
 // which the game's layer walk meets them.
-void CollectLayers(CTaskList* tasks) {
+const std::vector<SLayerEntry>& CollectLayers(CTaskList* tasks) {
   std::vector<SLayerEntry>& entries = LayerOrder();
   entries.clear();
-  if (!tasks) return;
+  if (!tasks) return entries;
   CTaskIterator it(tasks);
   uint32_t order = 0;
   while (it.HasNext()) {
@@ -308,6 +379,7 @@ void CollectLayers(CTaskList* tasks) {
   std::sort(entries.begin(), entries.end(), [](const SLayerEntry& a, const SLayerEntry& b) {
     return a.layer != b.layer ? a.layer < b.layer : a.order < b.order;
   });
+  return entries;
 }
 
 }  // namespace
@@ -485,11 +557,8 @@ SRippleBand FitBand(const int16_t* shifts, int count) {
   return band;
 }
 
-// Shifts each of the play field's rows of the screen target sideways along a sine.
-// reachAfter is how wide the screen target still matters once this ripple is done.
-void Ripple(CACTGame& game, const SReach& reach, float reachAfter) {
-  qm::Device* device = game.Graphics ? game.Graphics->GetDevice() : nullptr;
-  if (!device) return;
+// The next ripple's sideways shift of each row, along a sine.
+const int16_t* NextRippleOffsets() {
   static int16_t offsets[kRippleRows];
   float phase = static_cast<float>(g_wavePhase) * 0.05f;
   g_wavePhase = Grow(g_wavePhase);
@@ -497,6 +566,15 @@ void Ripple(CACTGame& game, const SReach& reach, float reachAfter) {
     phase += 0.05f;
     offset = static_cast<int16_t>(std::sin(static_cast<double>(phase)) * kRippleAmplitude);
   }
+  return offsets;
+}
+
+// Shifts each of the play field's rows of the screen target sideways along a sine.
+// reachAfter is how wide the screen target still matters once this ripple is done.
+void Ripple(CACTGame& game, const SReach& reach, float reachAfter) {
+  qm::Device* device = game.Graphics ? game.Graphics->GetDevice() : nullptr;
+  if (!device) return;
+  const int16_t* offsets = NextRippleOffsets();
 
   // The rows are drawn from a copy, so each row reads the picture as it was. A row
   // reads at most 32 columns past what it writes.
@@ -585,226 +663,453 @@ void Ripple(CACTGame& game, const SReach& reach, float reachAfter) {
   device->SetRenderState(qm::RenderState::ZWriteEnable, 1);
 }
 
-}  // namespace
-
-void CACTGame::Draw() {
-  qm::Device* device = Graphics ? Graphics->GetDevice() : nullptr;
-  if (!device || static_cast<int>(Targets.size()) < TargetCount || TargetCount <= kTargetWhite)
-    return;
-  auto target = [this](int index) { return Targets[static_cast<size_t>(index)]; };
-  auto depth = [this](int index) { return TargetDepth[static_cast<size_t>(index)]; };
-  auto setTarget = [&](int index) { return SetRenderTarget(target(index), depth(index)); };
-
-  CollectLayers(Tasks);
-  const std::vector<SLayerEntry>& entries = LayerOrder();
-  const SReach reach = ScreenReach(*this);
-  int ripplesLeft = 0;
-  for (const SLayerEntry& entry : entries) ripplesLeft += entry.mover->Wave != 0;
-  const int ripples = ripplesLeft;
-  // Each ripple still to come reads up to 32 columns further right.
-  auto screenReach = [&](int count) {
-    return std::min(kTargetSize, reach.w + kRippleAmplitude * static_cast<float>(count));
-  };
-  auto screenRegion = [&] { return SRegion{0.0f, 0.0f, screenReach(ripplesLeft), reach.h}; };
-  // Whole pixels all of it, so the cut needs nothing to spare.
-  auto screenRect = [&] {
-    return qm::Rect{0, 0, static_cast<int>(screenReach(ripplesLeft)), static_cast<int>(reach.h)};
-  };
-
-  // Camera and shake.
-  float cameraX = 240.0f - ViewCenter.x * Zoom;
-  float cameraY = 240.0f - ViewCenter.y * Zoom;
-  if (ShakeFrames > 0) {
-    cameraX += static_cast<float>(RandomMod(ShakeRange, g_shakeSeed));
-    g_shakeSeed = Grow(g_shakeSeed);
-    cameraY += static_cast<float>(RandomMod(ShakeRange, g_shakeSeed));
-    g_shakeSeed = Grow(g_shakeSeed);
-    --ShakeFrames;
+// One frame's passes and what they hand on to one another.
+class CFrame {
+ public:
+  CFrame(CACTGame& game, qm::Device* device)
+      : game_(game),
+        device_(device),
+        entries_(CollectLayers(game.Tasks)),
+        reach_(ScreenReach(game)),
+        batch_(SpriteBatch()) {
+    for (const SLayerEntry& entry : entries_) ripplesLeft_ += entry.mover->Wave != 0;
+    ripples_ = ripplesLeft_;
   }
-  // The world that the camera can bring onto the screen target's reach.
-  SRegion worldReach = kEverywhere;
-  if (Zoom > 0.0f) {
-    worldReach = SRegion{-cameraX / Zoom, -cameraY / Zoom,
-                         (screenReach(ripplesLeft) - cameraX) / Zoom, (reach.h - cameraY) / Zoom};
+
+  // Camera and shake, and the world that the camera can bring onto the screen target's
+  // reach.
+  void PlaceCamera() {
+    cameraX_ = 240.0f - game_.ViewCenter.x * game_.Zoom;
+    cameraY_ = 240.0f - game_.ViewCenter.y * game_.Zoom;
+    if (game_.ShakeFrames > 0) {
+      cameraX_ += static_cast<float>(CACTGame::RandomMod(game_.ShakeRange, g_shakeSeed));
+      g_shakeSeed = Grow(g_shakeSeed);
+      cameraY_ += static_cast<float>(CACTGame::RandomMod(game_.ShakeRange, g_shakeSeed));
+      g_shakeSeed = Grow(g_shakeSeed);
+      --game_.ShakeFrames;
+    }
+    worldReach_ = kEverywhere;
+    if (game_.Zoom > 0.0f) {
+      worldReach_ = SRegion{-cameraX_ / game_.Zoom, -cameraY_ / game_.Zoom,
+                            (ScreenReachFor(ripplesLeft_) - cameraX_) / game_.Zoom,
+                            (reach_.h - cameraY_) / game_.Zoom};
+    }
+  }
+
+  // Where the world image goes, whether any world object can leave a mark, and what
+  // of the screen pass is hidden.
+  void PlanPasses() {
+    minLayer_ = kWorldLayerCeiling;
+    worldMarks_ = !g_shortcuts;
+    for (const SLayerEntry& entry : entries_) {
+      if (IsScreenKind(entry.mover->Kind)) continue;
+      minLayer_ = std::min(minLayer_, entry.layer);
+      worldMarks_ = worldMarks_ || CanMark(entry.mover, worldReach_);
+    }
+    PlanCover();
   }
 
   // World pass. When no world object can leave a mark, the world image would lay
-  // nothing but transparent black over the screen, and both are left out.
-  PassTarget = kTargetWorld;
-  int32_t minLayer = kWorldLayerCeiling;
-  bool worldMarks = !g_shortcuts;
-  for (const SLayerEntry& entry : entries) {
-    if (IsScreenKind(entry.mover->Kind)) continue;
-    minLayer = std::min(minLayer, entry.layer);
-    worldMarks = worldMarks || CanMark(entry.mover, worldReach);
+  // nothing but transparent black over the screen, and both are left out, as they are
+  // when the screen pass's cover hides the image; the screen pass may still ask for it.
+  void WorldPassWhenItShows() {
+    game_.PassTarget = kTargetWorld;
+    if (worldMarks_ && !WorldHidden(EntryAfterWorld())) WorldPass();
   }
-  CSpriteBatch& batch = SpriteBatch();
-  bool worldPassed = false;
-  auto worldPass = [&] {
-    worldPassed = true;
-    setTarget(kTargetWorld);
-    ClearReach(device, qm::kClearTarget | qm::kClearZBuffer, 0x00000000, worldReach);
-    CutTo(device, RectAround(worldReach));
-    for (const SLayerEntry& entry : entries)
-      if (!IsScreenKind(entry.mover->Kind)) batch.Add(entry.mover, worldReach);
-    batch.Flush();
-  };
-  if (worldMarks) worldPass();
 
-  // Screen pass, with the world image after the screen objects of minLayer.
-  PassTarget = kTargetScreen;
-  setTarget(kTargetScreen);
-  const SRegion shown{0.0f, 0.0f, reach.w, reach.h};
-  ClearScreen(device, ScreenColor, reach, ripples > 0 ? screenReach(ripples) : reach.w);
-  CutTo(device, screenRect());
-  bool worldDrawn = false;
-  auto drawWorld = [&] {
-    batch.Flush();
-    worldDrawn = true;
-    if (!worldPassed) {
-      if (KeepsWhatIsUnder(device, device->GetRenderState(qm::RenderState::AlphaBlendEnable)))
-        return;
-      worldPass();
-      setTarget(kTargetScreen);
-      CutTo(device, screenRect());
-    }
-    DrawClipped(*this, target(kTargetWorld), cameraX, cameraY, cameraX + kTargetSize * Zoom,
-                cameraY + kTargetSize * Zoom, 0.0f, 0.0f, 1.0f, 1.0f, kOpaqueWhite,
-                screenReach(ripplesLeft), reach.h);
-  };
-  for (size_t i = 0; i < entries.size();) {
-    const int32_t layer = entries[i].layer;
-    // The walk passes minLayer even where no task stands on it.
-    if (!worldDrawn && minLayer < layer) drawWorld();
-    for (; i < entries.size() && entries[i].layer == layer; ++i) {
-      CMover* mover = entries[i].mover;
-      if (IsScreenKind(mover->Kind)) batch.Add(mover, screenRegion());
-      if (mover->Wave) {
-        batch.Flush();
-        Ripple(*this, reach, screenReach(--ripplesLeft));
-        CutTo(device, screenRect());
+  // What the screen pass can leave out: everything before the last screen sprite that
+  // covers, opaquely, all of the screen target that can still reach the screen, the
+  // target's clear included. A cover of opaque black is a clear. A cover that is the
+  // frame's last ripple need only cover what the screen shows: it is drawn in one pass
+  // with its rows shifted, and the rows it shifts left bring in black from past its
+  // right edge, where the clear and whatever was drawn there before it left black.
+  void PlanCover() {
+    cover_ = kNoCover;
+    coverKind_ = ECover::Hides;
+    if (!g_shortcuts || !UsualBlend(device_)) return;
+    const SRegion strip{reach_.w, 0.0f, ScreenReachFor(1), reach_.h};
+    bool stripBlack = true;
+    int wavesBefore = 0;
+    for (size_t i = 0; i < entries_.size(); ++i) {
+      CMover* mover = entries_[i].mover;
+      // What came before must be left out whole: a ripple, or an object with a Draw of
+      // its own, cannot be.
+      if (wavesBefore > 0) return;
+      if (!IsScreenKind(mover->Kind)) {
+        wavesBefore += mover->Wave != 0;
+        continue;
       }
+      SQuadCorner c[4];
+      if (!mover->UsesDefaultDraw()) return;
+      if (!mover->SpriteQuad(c) || !mover->Texture->GetDevice()) continue;
+      qm::Texture* texture = mover->Texture->GetTexture();
+      const bool opaque = !mover->Additive && DrawsOpaquely(c, texture);
+      // The world image, when it comes before this sprite and shows.
+      const bool worldUnder = minLayer_ < entries_[i].layer && worldMarks_;
+      SRegion rect;
+      if (opaque && AxisAligned(c, rect) && Covers(rect, ScreenReachFor(ripples_), reach_.h)) {
+        cover_ = i;
+        coverKind_ = mover->Wave && ripples_ == 1 && OneRippleFits(c, texture, rect)
+                         ? ECover::Ripple
+                     : SolidBlack(c) && !mover->Wave ? ECover::Black
+                                                     : ECover::Hides;
+      } else if (opaque && mover->Wave && ripples_ == 1 && stripBlack && !worldUnder &&
+                 AxisAligned(c, rect) && Covers(rect, reach_.w, reach_.h) &&
+                 OneRippleFits(c, texture, rect)) {
+        cover_ = i;
+        coverKind_ = ECover::Ripple;
+      }
+      if (HasArea(c) && Touches(c, strip)) stripBlack = stripBlack && opaque && SolidBlack(c);
+      wavesBefore += mover->Wave != 0;
     }
-    if (!worldDrawn && layer == minLayer) drawWorld();
   }
-  batch.Flush();
 
-  CStage* stage = GetCurrentStage();
-  if (stage) stage->Draw();
-  device->SetRenderState(qm::RenderState::ScissorTestEnable, 0);
-  const bool paused = stage && stage->Paused;
-
-  if (!paused) TrailTarget = kTargetTrailA + kTargetTrailB - TrailTarget;
-  const int trailTarget = TrailTarget;
-  const int previousTrail = kTargetTrailA + kTargetTrailB - trailTarget;
-
-  // Screen output.
-  if (Trail) {
-    setTarget(trailTarget);
-    ClearReach(device, qm::kClearTarget, 0x00000000, shown);
-    Owed().Settle(target(trailTarget));
-  } else {
-    RestoreRenderTarget();
-  }
-  DrawClipped(*this, target(PassTarget), 0.0f, 0.0f, kTargetSize, kTargetSize, 0.0f, 0.0f, 1.0f,
-              1.0f, kOpaqueWhite, reach.w, reach.h);
-
-  // The white fade's plate, when one is drawn this frame.
-  const bool fading = WhiteFadeFrames > WhiteFadeCounter;
-  int fadeAlpha = -1;
-  if (fading) {
-    const float level = static_cast<float>(WhiteFadeCounter) * WhiteFadeStep;
-    if (WhiteFadeStep < 0.0f && -WhiteFadeStep * static_cast<float>(WhiteFadeCounter) < 255.0f) {
-      fadeAlpha = (static_cast<int>(std::trunc(level)) + 255) & 0xFF;
-    } else if (WhiteFadeStep > 0.0f && level < 255.0f) {
-      fadeAlpha = static_cast<int>(std::trunc(level)) & 0xFF;
+  // Screen pass, with the world image after the screen objects of minLayer, then the
+  // stage's own drawing.
+  void ScreenPass() {
+    game_.PassTarget = kTargetScreen;
+    SetTarget(kTargetScreen);
+    if (cover_ == kNoCover) {
+      ClearScreen(device_, game_.ScreenColor, reach_,
+                  ripples_ > 0 ? ScreenReachFor(ripples_) : reach_.w);
+    } else {
+      ClearReach(device_, qm::kClearZBuffer, 0, Shown());
     }
+    CutTo(device_, ScreenRect());
+    for (size_t i = 0; i < entries_.size();) {
+      const int32_t layer = entries_[i].layer;
+      // The walk passes minLayer even where no task stands on it.
+      if (!worldDrawn_ && minLayer_ < layer) DrawWorld(i);
+      for (; i < entries_.size() && entries_[i].layer == layer; ++i) {
+        CMover* mover = entries_[i].mover;
+        if (cover_ != kNoCover && i <= cover_) {
+          if (i == cover_) DrawCover(mover);
+          continue;
+        }
+        if (IsScreenKind(mover->Kind)) batch_.Add(mover, ScreenRegion());
+        if (mover->Wave) {
+          batch_.Flush();
+          Ripple(game_, reach_, ScreenReachFor(--ripplesLeft_));
+          CutTo(device_, ScreenRect());
+        }
+      }
+      if (!worldDrawn_ && layer == minLayer_) DrawWorld(i);
+    }
+    batch_.Flush();
+
+    CStage* stage = game_.GetCurrentStage();
+    if (stage) stage->Draw();
+    device_->SetRenderState(qm::RenderState::ScissorTestEnable, 0);
+    paused_ = stage && stage->Paused;
+  }
+
+  // This frame's afterimage target, and the screen target onto it or the back buffer.
+  void ScreenOutput() {
+    if (!paused_) game_.TrailTarget = kTargetTrailA + kTargetTrailB - game_.TrailTarget;
+    trailTarget_ = game_.TrailTarget;
+    previousTrail_ = kTargetTrailA + kTargetTrailB - trailTarget_;
+    if (game_.Trail) {
+      SetTarget(trailTarget_);
+      ClearReach(device_, qm::kClearTarget, 0x00000000, Shown());
+      Owed().Settle(Target(trailTarget_));
+    } else {
+      game_.RestoreRenderTarget();
+    }
+    DrawClipped(game_, Target(game_.PassTarget), 0.0f, 0.0f, kTargetSize, kTargetSize, 0.0f, 0.0f,
+                1.0f, 1.0f, kOpaqueWhite, reach_.w, reach_.h);
   }
 
   // Glow pass: the glowing objects once more, where their own Draw puts them. Without
   // the trail, a glow target that receives nothing stays transparent black, and laid
   // over the back buffer it would change nothing: then it is neither cleared nor laid
   // over, and owes its clear to a trail that reads it later.
-  bool glowing = false;
-  if (GlowPass && !paused && Tasks) {
-    CTaskIterator it(Tasks);
-    while (it.HasNext() && !glowing) {
-      auto* mover = static_cast<CMover*>(it.Next());
-      if (!mover) break;
-      glowing = mover->Glow != 0;
-    }
-  }
-  const uint32_t blendingAtLast =
-      fading ? 1u : device->GetRenderState(qm::RenderState::AlphaBlendEnable);
-  const bool glowShows = !g_shortcuts || Trail || !GlowPass || glowing || fadeAlpha >= 0 ||
-                         !KeepsWhatIsUnder(device, blendingAtLast);
-  if (GlowPass && glowShows) {
-    setTarget(trailTarget);
-    if (!Trail) {
-      ClearReach(device, qm::kClearTarget, 0x00000000, shown);
-      Owed().Settle(target(trailTarget));
-    }
-    if (!paused && Tasks) {
-      CTaskIterator it(Tasks);
-      while (it.HasNext()) {
+  void GlowPass() {
+    fading_ = game_.WhiteFadeFrames > game_.WhiteFadeCounter;
+    fadeAlpha_ = FadeAlpha();
+    bool glowing = false;
+    if (game_.GlowPass && !paused_ && game_.Tasks) {
+      CTaskIterator it(game_.Tasks);
+      while (it.HasNext() && !glowing) {
         auto* mover = static_cast<CMover*>(it.Next());
         if (!mover) break;
-        if (mover->Glow) batch.Add(mover, shown);
+        glowing = mover->Glow != 0;
       }
-      batch.Flush();
     }
-  } else if (GlowPass) {
-    Owed().Add(target(trailTarget));
+    const uint32_t blendingAtLast =
+        fading_ ? 1u : device_->GetRenderState(qm::RenderState::AlphaBlendEnable);
+    glowShows_ = !g_shortcuts || game_.Trail || !game_.GlowPass || glowing || fadeAlpha_ >= 0 ||
+                 !KeepsWhatIsUnder(device_, blendingAtLast);
+    if (game_.GlowPass && glowShows_) {
+      SetTarget(trailTarget_);
+      if (!game_.Trail) {
+        ClearReach(device_, qm::kClearTarget, 0x00000000, Shown());
+        Owed().Settle(Target(trailTarget_));
+      }
+      if (!paused_ && game_.Tasks) {
+        CTaskIterator it(game_.Tasks);
+        while (it.HasNext()) {
+          auto* mover = static_cast<CMover*>(it.Next());
+          if (!mover) break;
+          if (mover->Glow) batch_.Add(mover, Shown());
+        }
+        batch_.Flush();
+      }
+    } else if (game_.GlowPass) {
+      Owed().Add(Target(trailTarget_));
+    }
   }
 
-  // White fade.
-  if (fading) {
-    device->SetRenderState(qm::RenderState::AlphaBlendEnable, 1);
-    if (fadeAlpha >= 0 || !g_shortcuts) {
-      setTarget(kTargetWhite);
-      ClearReach(device, qm::kClearTarget, 0xFFFFFFFF, shown);
-      setTarget(trailTarget);
+  // The white plate over this frame's afterimage target.
+  void WhiteFade() {
+    if (!fading_) return;
+    device_->SetRenderState(qm::RenderState::AlphaBlendEnable, 1);
+    if (fadeAlpha_ >= 0 || !g_shortcuts) {
+      SetTarget(kTargetWhite);
+      ClearReach(device_, qm::kClearTarget, 0xFFFFFFFF, Shown());
+      SetTarget(trailTarget_);
     }
-    if (fadeAlpha >= 0) {
-      DrawClipped(*this, target(kTargetWhite), 0.0f, 0.0f, kTargetSize, kTargetSize, 0.0f, 0.0f,
-                  1.0f, 1.0f, Argb(fadeAlpha), reach.w, reach.h);
+    if (fadeAlpha_ >= 0) {
+      DrawClipped(game_, Target(kTargetWhite), 0.0f, 0.0f, kTargetSize, kTargetSize, 0.0f, 0.0f,
+                  1.0f, 1.0f, Argb(fadeAlpha_), reach_.w, reach_.h);
     }
-    if (Trail) {
-      setTarget(trailTarget);
+    if (game_.Trail) {
+      SetTarget(trailTarget_);
     } else {
-      RestoreRenderTarget();
+      game_.RestoreRenderTarget();
     }
-    ++WhiteFadeCounter;
+    ++game_.WhiteFadeCounter;
   }
 
   // Afterimage trail: the previous picture, grown about the screen centre, over this one.
-  if (Trail) {
-    if (Owed().Settle(target(previousTrail))) {
-      setTarget(previousTrail);
-      ClearReach(device, qm::kClearTarget, 0x00000000, shown);
-      setTarget(trailTarget);
+  void Trail() {
+    if (!game_.Trail) return;
+    if (Owed().Settle(Target(previousTrail_))) {
+      SetTarget(previousTrail_);
+      ClearReach(device_, qm::kClearTarget, 0x00000000, Shown());
+      SetTarget(trailTarget_);
     }
     const float w = static_cast<float>(kScreenWidth), h = static_cast<float>(kScreenHeight);
-    const float dx = (w * TrailScale - w) / 2.0f;
-    const float dy = (h * TrailScale - h) / 2.0f;
-    const int alpha = static_cast<int>(std::trunc(TrailAlpha * 255.0f)) & 0xFF;
-    DrawTextureQuad(target(previousTrail), -dx, -dy, w + dx, -dy, -dx, h + dy, w + dx, h + dy, 0.0f,
-                    0.0f, w / kTargetSize, h / kTargetSize, Argb(alpha));
+    const float dx = (w * game_.TrailScale - w) / 2.0f;
+    const float dy = (h * game_.TrailScale - h) / 2.0f;
+    const int alpha = static_cast<int>(std::trunc(game_.TrailAlpha * 255.0f)) & 0xFF;
+    game_.DrawTextureQuad(Target(previousTrail_), -dx, -dy, w + dx, -dy, -dx, h + dy, w + dx,
+                          h + dy, 0.0f, 0.0f, w / kTargetSize, h / kTargetSize, Argb(alpha));
   }
 
-  // Final copy.
-  RestoreRenderTarget();
-  if (glowShows) {
-    if (Trail) device->SetRenderState(qm::RenderState::AlphaBlendEnable, 0);
-    DrawClipped(*this, target(trailTarget), 0.0f, 0.0f, kTargetSize, kTargetSize, 0.0f, 0.0f, 1.0f,
-                1.0f, kOpaqueWhite, reach.w, reach.h);
-    if (Trail) device->SetRenderState(qm::RenderState::AlphaBlendEnable, 1);
+  // This frame's afterimage target onto the back buffer: laid over it, or in its place
+  // while the trail runs.
+  void FinalCopy() {
+    game_.RestoreRenderTarget();
+    if (glowShows_) {
+      if (game_.Trail) device_->SetRenderState(qm::RenderState::AlphaBlendEnable, 0);
+      DrawClipped(game_, Target(trailTarget_), 0.0f, 0.0f, kTargetSize, kTargetSize, 0.0f, 0.0f,
+                  1.0f, 1.0f, kOpaqueWhite, reach_.w, reach_.h);
+      if (game_.Trail) device_->SetRenderState(qm::RenderState::AlphaBlendEnable, 1);
+    }
+    if (game_.GlowPass) {
+      device_->SetRenderState(qm::RenderState::SrcBlend, qm::kBlendSrcAlpha);
+      device_->SetRenderState(qm::RenderState::DestBlend, qm::kBlendInvSrcAlpha);
+    }
   }
 
-  if (GlowPass) {
-    device->SetRenderState(qm::RenderState::SrcBlend, qm::kBlendSrcAlpha);
-    device->SetRenderState(qm::RenderState::DestBlend, qm::kBlendInvSrcAlpha);
+ private:
+  qm::Texture* Target(int index) const { return game_.Targets[static_cast<size_t>(index)]; }
+  bool SetTarget(int index) {
+    return game_.SetRenderTarget(Target(index), game_.TargetDepth[static_cast<size_t>(index)]);
   }
+
+  // Each ripple still to come reads up to 32 columns further right.
+  float ScreenReachFor(int ripples) const {
+    return std::min(kTargetSize, reach_.w + kRippleAmplitude * static_cast<float>(ripples));
+  }
+  SRegion ScreenRegion() const {
+    return SRegion{0.0f, 0.0f, ScreenReachFor(ripplesLeft_), reach_.h};
+  }
+  // Whole pixels all of it, so the cut needs nothing to spare.
+  qm::Rect ScreenRect() const {
+    return qm::Rect{0, 0, static_cast<int>(ScreenReachFor(ripplesLeft_)),
+                    static_cast<int>(reach_.h)};
+  }
+  SRegion Shown() const { return SRegion{0.0f, 0.0f, reach_.w, reach_.h}; }
+
+  void WorldPass() {
+    worldPassed_ = true;
+    SetTarget(kTargetWorld);
+    ClearReach(device_, qm::kClearTarget | qm::kClearZBuffer, 0x00000000, worldReach_);
+    CutTo(device_, RectAround(worldReach_));
+    for (const SLayerEntry& entry : entries_)
+      if (!IsScreenKind(entry.mover->Kind)) batch_.Add(entry.mover, worldReach_);
+    batch_.Flush();
+  }
+
+  // Whether the world image, coming before entry before, lies under the cover.
+  bool WorldHidden(size_t before) const { return cover_ != kNoCover && before <= cover_; }
+  // The entry the world image comes before: the first past minLayer.
+  size_t EntryAfterWorld() const {
+    size_t i = 0;
+    while (i < entries_.size() && entries_[i].layer <= minLayer_) ++i;
+    return i;
+  }
+
+  // The cover of the screen pass, drawn as what it is.
+  void DrawCover(CMover* mover) {
+    switch (coverKind_) {
+      case ECover::Hides:
+        batch_.Add(mover, ScreenRegion());
+        if (mover->Wave) {
+          batch_.Flush();
+          Ripple(game_, reach_, ScreenReachFor(--ripplesLeft_));
+          CutTo(device_, ScreenRect());
+        }
+        break;
+      case ECover::Black: {
+        const float w = ScreenReachFor(ripplesLeft_);
+        device_->Clear(
+            qm::kClearTarget, kOpaqueBlack, 1.0f, 0,
+            qm::Rect{0, 0, static_cast<int>(std::ceil(w)), static_cast<int>(std::ceil(reach_.h))});
+        break;
+      }
+      case ECover::Ripple:
+        RippleInOnePass(mover);
+        break;
+    }
+  }
+
+  // The frame's last ripple over a sprite that covers the screen and nothing drawn
+  // before it shows: the sprite drawn once with each row shifted, sampling black past
+  // its right edge, the picture the copy and the rows give.
+  void RippleInOnePass(CMover* mover) {
+    batch_.Flush();
+    const int16_t* offsets = NextRippleOffsets();
+    --ripplesLeft_;
+    CutTo(device_, ScreenRect());
+    SQuadCorner c[4];
+    if (!mover->SpriteQuad(c)) return;
+    const int rows = std::min(kRippleRows, static_cast<int>(reach_.h));
+    const uint32_t address = device_->GetSamplerState(0, qm::SamplerState::AddressU);
+    const uint32_t border = device_->GetSamplerState(0, qm::SamplerState::BorderColor);
+    device_->SetRowShifts(offsets, rows, kRenderTargetSize);
+    // Rows that bring in what lies past the sprite's right edge find black there; a
+    // sprite that reaches past all they read keeps its own addressing.
+    SRegion rect;
+    if (AxisAligned(c, rect) && rect.x1 < ScreenReachFor(1)) {
+      device_->SetSamplerState(0, qm::SamplerState::AddressU, qm::kAddressBorder);
+      device_->SetSamplerState(0, qm::SamplerState::BorderColor, kOpaqueBlack);
+    }
+    device_->SetRenderState(qm::RenderState::AlphaBlendEnable, 0);
+    mover->Texture->DrawQuad(c[0], c[1], c[2], c[3]);
+    device_->SetRenderState(qm::RenderState::AlphaBlendEnable, 1);
+    device_->SetSamplerState(0, qm::SamplerState::AddressU, address);
+    device_->SetSamplerState(0, qm::SamplerState::BorderColor, border);
+    device_->SetRowShifts(nullptr, 0, 0);
+  }
+
+  // Whether a sprite's one-pass ripple gives every pixel the texel the copy and its
+  // shifted rows would: one colour, one texel step per pixel along each side (not
+  // mirrored), its picture's right edge at its own where rows bring in what lies past
+  // it, and no pixel centre it samples, shifted or not, close to a texel's edge, where
+  // the rasteriser's rounding and the shader's might pick different texels.
+  bool OneRippleFits(const SQuadCorner c[4], const qm::Texture* texture,
+                     const SRegion& rect) const {
+    if (!texture) return false;
+    for (int i = 1; i < 4; ++i)
+      if (c[i].color != c[0].color) return false;
+    if (c[0].u != c[2].u || c[1].u != c[3].u || c[0].v != c[1].v || c[2].v != c[3].v) return false;
+    const float u0 = c[0].u, u1 = c[1].u, v0 = c[0].v, v1 = c[2].v;
+    if (!(u0 < u1 && v0 < v1)) return false;
+    const float read = ScreenReachFor(1);
+    if (rect.x1 < read && !(u0 >= 0.0f && u1 == 1.0f)) return false;
+    auto clear = [](double a, double b, double size, double t0, double t1, int from, int to) {
+      constexpr double kMargin = 1.0 / 256.0;
+      for (int p = from; p < to; ++p) {
+        const double centre = p + 0.5;
+        if (centre <= a || centre >= b) continue;
+        const double texel = (t0 + (centre - a) / (b - a) * (t1 - t0)) * size;
+        const double fraction = texel - std::floor(texel);
+        if (fraction < kMargin || fraction > 1.0 - kMargin) return false;
+      }
+      return true;
+    };
+    return clear(rect.x0, rect.x1, texture->StorageWidth(), u0, u1, 0, static_cast<int>(read)) &&
+           clear(rect.y0, rect.y1, texture->StorageHeight(), v0, v1, 0, static_cast<int>(reach_.h));
+  }
+
+  // The world image into the screen target, before entry before: its pass first when
+  // it was left out and what it lays over can show it, and nothing when the pass's
+  // cover comes after it and hides it.
+  void DrawWorld(size_t before) {
+    if (WorldHidden(before)) {
+      worldDrawn_ = true;
+      return;
+    }
+    batch_.Flush();
+    worldDrawn_ = true;
+    if (!worldPassed_) {
+      if (KeepsWhatIsUnder(device_, device_->GetRenderState(qm::RenderState::AlphaBlendEnable)))
+        return;
+      WorldPass();
+      SetTarget(kTargetScreen);
+      CutTo(device_, ScreenRect());
+    }
+    DrawClipped(game_, Target(kTargetWorld), cameraX_, cameraY_,
+                cameraX_ + kTargetSize * game_.Zoom, cameraY_ + kTargetSize * game_.Zoom, 0.0f,
+                0.0f, 1.0f, 1.0f, kOpaqueWhite, ScreenReachFor(ripplesLeft_), reach_.h);
+  }
+
+  // The white fade's plate alpha this frame, or -1 when none is drawn.
+  int FadeAlpha() const {
+    if (!fading_) return -1;
+    const float counter = static_cast<float>(game_.WhiteFadeCounter);
+    const float step = game_.WhiteFadeStep;
+    const float level = counter * step;
+    if (step < 0.0f && -step * counter < 255.0f)
+      return (static_cast<int>(std::trunc(level)) + 255) & 0xFF;
+    if (step > 0.0f && level < 255.0f) return static_cast<int>(std::trunc(level)) & 0xFF;
+    return -1;
+  }
+
+  CACTGame& game_;
+  qm::Device* device_;
+  const std::vector<SLayerEntry>& entries_;
+  const SReach reach_;
+  CSpriteBatch& batch_;
+  int ripples_ = 0;
+  int ripplesLeft_ = 0;
+  float cameraX_ = 0.0f, cameraY_ = 0.0f;
+  SRegion worldReach_ = kEverywhere;
+  int32_t minLayer_ = kWorldLayerCeiling;
+  bool worldPassed_ = false;
+  bool worldDrawn_ = false;
+  bool paused_ = false;
+  int trailTarget_ = kTargetTrailA;
+  int previousTrail_ = kTargetTrailB;
+  bool fading_ = false;
+  int fadeAlpha_ = -1;
+  bool glowShows_ = false;
+  bool worldMarks_ = false;
+  // The screen pass's cover, by its place in entries_, and what it is.
+  static constexpr size_t kNoCover = static_cast<size_t>(-1);
+  enum class ECover { Hides, Black, Ripple };
+  size_t cover_ = kNoCover;
+  ECover coverKind_ = ECover::Hides;
+};
+
+}  // namespace
+
+void CACTGame::Draw() {
+  qm::Device* device = Graphics ? Graphics->GetDevice() : nullptr;
+  if (!device || static_cast<int>(Targets.size()) < TargetCount || TargetCount <= kTargetWhite)
+    return;
+  CFrame frame(*this, device);
+  frame.PlaceCamera();
+  frame.PlanPasses();
+  frame.WorldPassWhenItShows();
+  frame.ScreenPass();
+  frame.ScreenOutput();
+  frame.GlowPass();
+  frame.WhiteFade();
+  frame.Trail();
+  frame.FinalCopy();
 }
 
 void CACTGame::Start() {

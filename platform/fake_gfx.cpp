@@ -47,9 +47,10 @@ bool FakeDevice::DoDisplayMode(DisplayMode& mode) {
   return true;
 }
 
-bool FakeDevice::DoCreateTexture(Texture& texture) {
-  texture.cpuPixels.assign(static_cast<size_t>(texture.StorageWidth()) * texture.StorageHeight(),
-                           0);
+bool FakeDevice::DoCreateTexture(Texture& texture, std::vector<uint32_t>&& texels) {
+  if (texels.empty())
+    texels.assign(static_cast<size_t>(texture.StorageWidth()) * texture.StorageHeight(), 0);
+  texture.cpuPixels = std::move(texels);
   return true;
 }
 

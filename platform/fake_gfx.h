@@ -35,7 +35,7 @@ class FakeDevice : public Device {
   bool DoPresent() override;
   void DoClear(uint32_t flags, uint32_t color, float z) override;
   bool DoDisplayMode(DisplayMode& mode) override;
-  bool DoCreateTexture(Texture& texture) override;
+  bool DoCreateTexture(Texture& texture, std::vector<uint32_t>&& texels) override;
   void DoUploadTexture(Texture& texture, const uint32_t* pixels, int pitchPixels) override;
   void DoReadTexture(Texture& texture, uint32_t* pixels, int pitchPixels) override;
   bool DoCreateDepth(Surface&) override { return true; }

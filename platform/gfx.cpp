@@ -81,6 +81,36 @@ bool Surface::GetDesc(SurfaceDesc& desc) const {
   return true;
 }
 
+Opacity::Opacity(const uint32_t* texels, int width, int height, int pitch)
+    : width_(width), height_(height), columns_((width + kBlock - 1) / kBlock) {
+  if (!texels || width <= 0 || height <= 0) {
+    *this = Opacity();
+    return;
+  }
+  const int rows = (height + kBlock - 1) / kBlock;
+  blocks_.assign(static_cast<size_t>(columns_) * rows, 0);
+  std::vector<uint32_t> all(static_cast<size_t>(columns_));
+  for (int by = 0; by < rows; ++by) {
+    std::fill(all.begin(), all.end(), 0xFFFFFFFFu);
+    for (int y = by * kBlock; y < std::min(height, (by + 1) * kBlock); ++y) {
+      const uint32_t* row = texels + static_cast<size_t>(y) * pitch;
+      for (int x = 0; x < width; ++x) all[static_cast<size_t>(x / kBlock)] &= row[x];
+    }
+    for (int bx = 0; bx < columns_; ++bx)
+      blocks_[static_cast<size_t>(by) * columns_ + bx] =
+          (all[static_cast<size_t>(bx)] >> 24) == 0xFF;
+  }
+}
+
+bool Opacity::IsOpaque(int x0, int y0, int x1, int y1) const {
+  if (blocks_.empty() || x0 < 0 || y0 < 0 || x1 > width_ || y1 > height_ || x0 >= x1 || y0 >= y1)
+    return false;
+  for (int by = y0 / kBlock; by <= (y1 - 1) / kBlock; ++by)
+    for (int bx = x0 / kBlock; bx <= (x1 - 1) / kBlock; ++bx)
+      if (!blocks_[static_cast<size_t>(by) * columns_ + bx]) return false;
+  return true;
+}
+
 Texture::Texture(Device* device, const SurfaceDesc& desc, int storageWidth, int storageHeight)
     : Resource(device, ResourceType::Texture, desc.pool, true),
       desc_(desc),
@@ -125,6 +155,7 @@ bool Texture::UnlockRect(int level) {
   if (GetDevice()) {
     int width = std::max(desc_.width, storageWidth_);
     GetDevice()->DoUploadTexture(*this, lockBuffer_.data(), width);
+    opacity_ = Opacity(lockBuffer_.data(), storageWidth_, storageHeight_, width);
   }
   lockBuffer_.clear();
   lockBuffer_.shrink_to_fit();
@@ -231,7 +262,10 @@ void Device::SetDefaultStates() {
     s[static_cast<int>(SamplerState::MagFilter)] = kFilterPoint;
     s[static_cast<int>(SamplerState::MinFilter)] = kFilterPoint;
     s[static_cast<int>(SamplerState::MipFilter)] = kFilterNone;
+    s[static_cast<int>(SamplerState::BorderColor)] = 0;
   }
+  rowShifts_.clear();
+  rowShiftLimit_ = 0;
   fvf_ = 0;
   for (Matrix& m : transforms_) m = Matrix{};
   lights_.clear();
@@ -463,17 +497,22 @@ bool Device::CreateTexture(int width, int height, int, uint32_t usage, Format fo
 }
 
 bool Device::CreateTextureWithStorage(int width, int height, int storageWidth, int storageHeight,
-                                      Format format, Pool pool, Texture** out) {
-  return MakeTexture(width, height, storageWidth, storageHeight, 0, format, pool, out);
+                                      Format format, Pool pool, Texture** out,
+                                      std::vector<uint32_t> texels, const Opacity* opacity) {
+  return MakeTexture(width, height, storageWidth, storageHeight, 0, format, pool, out,
+                     std::move(texels), opacity);
 }
 
 bool Device::MakeTexture(int width, int height, int storageWidth, int storageHeight, uint32_t usage,
-                         Format format, Pool pool, Texture** out) {
+                         Format format, Pool pool, Texture** out, std::vector<uint32_t> texels,
+                         const Opacity* opacity) {
   if (!out) return false;
   *out = nullptr;
   if (width <= 0 || height <= 0 || storageWidth <= 0 || storageHeight <= 0 ||
       storageWidth > width || storageHeight > height || width > kMaxSurfaceSide ||
       height > kMaxSurfaceSide)
+    return false;
+  if (!texels.empty() && texels.size() != static_cast<size_t>(storageWidth) * storageHeight)
     return false;
   if (format == Format::Unknown) format = Format::A8R8G8B8;
   if (format != Format::A8R8G8B8 && format != Format::X8R8G8B8) return false;
@@ -484,7 +523,10 @@ bool Device::MakeTexture(int width, int height, int storageWidth, int storageHei
   desc.width = width;
   desc.height = height;
   auto* t = new Texture(this, desc, storageWidth, storageHeight);
-  if (!DoCreateTexture(*t)) {
+  if (!texels.empty())
+    t->opacity_ =
+        opacity ? *opacity : Opacity(texels.data(), storageWidth, storageHeight, storageWidth);
+  if (!DoCreateTexture(*t, std::move(texels))) {
     t->Release();
     return false;
   }
@@ -526,6 +568,18 @@ bool Device::CreateVertexBuffer(uint32_t length, uint32_t usage, uint32_t fvf, P
 bool Device::SetScissorRect(const Rect& rect) {
   if (rect.left > rect.right || rect.top > rect.bottom) return false;
   scissor_ = rect;
+  return true;
+}
+
+bool Device::SetRowShifts(const int16_t* shifts, int rows, int limit) {
+  if (rows > kMaxShiftedRows) return false;
+  if (!shifts || rows <= 0) {
+    rowShifts_.clear();
+    rowShiftLimit_ = 0;
+    return true;
+  }
+  rowShifts_.assign(shifts, shifts + rows);
+  rowShiftLimit_ = limit;
   return true;
 }
 

@@ -102,9 +102,17 @@ enum : uint32_t {
 };
 enum : uint32_t { kTaDiffuse = 0, kTaCurrent = 1, kTaTexture = 2 };
 
-enum class SamplerState : uint32_t { AddressU, AddressV, MagFilter, MinFilter, MipFilter, Count };
+enum class SamplerState : uint32_t {
+  AddressU,
+  AddressV,
+  MagFilter,
+  MinFilter,
+  MipFilter,
+  BorderColor,  // ARGB, what border addressing samples outside 0 to 1
+  Count
+};
 enum : uint32_t { kFilterNone = 0, kFilterPoint, kFilterLinear };
-enum : uint32_t { kAddressWrap = 1, kAddressMirror, kAddressClamp };
+enum : uint32_t { kAddressWrap = 1, kAddressMirror, kAddressClamp, kAddressBorder };
 
 enum class TransformState : uint32_t { World, View, Projection, Count };
 
@@ -115,6 +123,8 @@ enum class VertexProcessing : uint32_t { Mixed, Hardware, Software };
 enum class DeviceState : uint32_t { Ok, Lost, NotReset };
 
 constexpr int kMaxTextureStages = 8;
+// Rows a ripple may shift (SetRowShifts).
+constexpr int kMaxShiftedRows = 512;
 // No surface is larger than this on either side.
 constexpr int kMaxSurfaceSide = 16384;
 constexpr int kMaxLights = 8;
@@ -255,6 +265,24 @@ class Surface : public Resource {
   SurfaceDesc desc_;
 };
 
+// Which texels of a picture are wholly opaque, kept in blocks of kBlock x kBlock: what
+// is drawn opaquely over a target replaces what was there, so it needs no blending.
+class Opacity {
+ public:
+  static constexpr int kBlock = 8;
+  // Nothing known: no texel counts as opaque.
+  Opacity() = default;
+  // Of width x height texels, rows pitch texels apart.
+  Opacity(const uint32_t* texels, int width, int height, int pitch);
+  // Whether every texel of [x0, x1) x [y0, y1) is known to be opaque; an empty or
+  // out-of-range rectangle is not.
+  bool IsOpaque(int x0, int y0, int x1, int y1) const;
+
+ private:
+  int width_ = 0, height_ = 0, columns_ = 0;
+  std::vector<uint8_t> blocks_;  // 1: every texel of the block is opaque
+};
+
 class Texture : public Resource {
  public:
   bool GetLevelDesc(int level, SurfaceDesc& desc) const;
@@ -269,6 +297,8 @@ class Texture : public Resource {
   // its description reports the size rounded up to powers of two.
   int StorageWidth() const { return storageWidth_; }
   int StorageHeight() const { return storageHeight_; }
+  // What its texels are known to hold, in storage texels; nothing for a render target.
+  const Opacity& GetOpacity() const { return opacity_; }
 
   // Texel store of backends that keep pixels in memory (the fake).
   std::vector<uint32_t> cpuPixels;
@@ -282,6 +312,7 @@ class Texture : public Resource {
   int storageWidth_;
   int storageHeight_;
   Surface* level0_;
+  Opacity opacity_;
   std::vector<uint32_t> lockBuffer_;
   bool locked_ = false;
 };
@@ -344,9 +375,15 @@ class Device : public Unknown {
   bool CreateTexture(int width, int height, int levels, uint32_t usage, Format format, Pool pool,
                      Texture** out);
   // A texture whose texels are stored at (storageWidth, storageHeight) but whose level
-  // reports (width, height): the picture loader's rounded-up size.
+  // reports (width, height): the picture loader's rounded-up size. It starts with
+  // texels, rows of storageWidth from the top, when they are given (with what is known
+  // of their opacity, when that is), else transparent black. The device takes the
+  // texels over: a managed texture may keep them until it is first used, as the
+  // original's managed pool copies a texture to the device only when it is needed.
   bool CreateTextureWithStorage(int width, int height, int storageWidth, int storageHeight,
-                                Format format, Pool pool, Texture** out);
+                                Format format, Pool pool, Texture** out,
+                                std::vector<uint32_t> texels = {},
+                                const Opacity* opacity = nullptr);
   bool CreateDepthStencilSurface(int width, int height, Format format, int multiSample, int quality,
                                  bool discard, Surface** out);
   bool CreateVertexBuffer(uint32_t length, uint32_t usage, uint32_t fvf, Pool pool,
@@ -357,6 +394,14 @@ class Device : public Unknown {
   // the rectangle to the whole new target.
   bool SetScissorRect(const Rect& rect);
   Rect GetScissorRect() const { return scissor_; }
+  // A ripple for the draws that follow, which the original's device did not have: a
+  // pixel (x, y) of a row y below rows shows what the draw puts at (x - shifts[y], y)
+  // where that lies in [0, limit), and what it puts at (x, y) elsewhere. Its texture
+  // coordinates move with it; its diffuse colour is its own. Drawing into a target
+  // (not the back buffer), a lone sprite so shifted row by row takes one pass. Null
+  // shifts, or no rows, end it; false for more rows than kMaxShiftedRows.
+  bool SetRowShifts(const int16_t* shifts, int rows, int limit);
+  bool RowsShifted() const { return !rowShifts_.empty(); }
   bool SetRenderState(RenderState state, uint32_t value);
   uint32_t GetRenderState(RenderState state) const;
   bool SetTextureStageState(int stage, TextureStageState state, uint32_t value);
@@ -416,7 +461,9 @@ class Device : public Unknown {
     DoClear(flags, color, z);
   }
   virtual bool DoDisplayMode(DisplayMode& mode) = 0;
-  virtual bool DoCreateTexture(Texture& texture) = 0;
+  // texels: the storage's first content, rows of StorageWidth, for the backend to keep;
+  // empty: transparent black.
+  virtual bool DoCreateTexture(Texture& texture, std::vector<uint32_t>&& texels) = 0;
   virtual void DoUploadTexture(Texture& texture, const uint32_t* pixels, int pitchPixels) = 0;
   virtual void DoReadTexture(Texture& texture, uint32_t* pixels, int pitchPixels) = 0;
   virtual bool DoCreateDepth(Surface& surface) = 0;
@@ -438,6 +485,8 @@ class Device : public Unknown {
   Surface* renderTarget_ = nullptr;
   Surface* depthStencil_ = nullptr;
   Rect scissor_;
+  std::vector<int16_t> rowShifts_;
+  int rowShiftLimit_ = 0;
   Surface* backBuffer_ = nullptr;
   Surface* autoDepth_ = nullptr;
   PresentParameters params_;
@@ -446,7 +495,8 @@ class Device : public Unknown {
   friend class Resource;
   friend class Texture;
   bool MakeTexture(int width, int height, int storageWidth, int storageHeight, uint32_t usage,
-                   Format format, Pool pool, Texture** out);
+                   Format format, Pool pool, Texture** out, std::vector<uint32_t> texels = {},
+                   const Opacity* opacity = nullptr);
   void SetDefaultStates();
   void UnbindAll();
   bool MakeSwapChainSurfaces();

@@ -77,6 +77,7 @@ void main() {
 struct StageCombination {
   uint32_t colorOp, colorArg1, colorArg2, alphaOp, alphaArg1, alphaArg2;
   bool hasTexture;
+  bool shiftedRows;  // texture coordinates move with a ripple's row shifts
 };
 
 // Codes the general program tells apart: 2-7 are the operations, 1 disables the
@@ -88,8 +89,27 @@ uint32_t ProgramKey(const StageCombination& c) {
   if (color == kTopDisable) return kTopDisable;
   return color | (c.colorArg1 == kTaTexture) << 3 | (c.colorArg2 == kTaTexture) << 4 |
          OpCode(c.alphaOp) << 5 | (c.alphaArg1 == kTaTexture) << 8 |
-         (c.alphaArg2 == kTaTexture) << 9 | static_cast<uint32_t>(c.hasTexture) << 10;
+         (c.alphaArg2 == kTaTexture) << 9 | static_cast<uint32_t>(c.hasTexture) << 10 |
+         static_cast<uint32_t>(c.hasTexture && c.shiftedRows) << 11;
 }
+
+// A ripple's rows: each row's shift, four to a vector, and the texture coordinates'
+// step per pixel across, which the device works out from each draw's vertices.
+const char* kShiftedRowsDeclarations = R"(uniform vec4 uShifts[128];
+uniform int uShiftedRows;
+uniform float uShiftLimit;
+uniform vec2 uTexStep;
+)";
+// A pixel of a shifted row shows what the draw puts where its shift takes it: its
+// texture coordinates are those of that pixel. Targets hold row 0 at GL's y 0.
+const char* kShiftedRowsCoordinates = R"(  vec2 tc = vTexCoord;
+  int row = int(gl_FragCoord.y);
+  if (row < uShiftedRows) {
+    float shift = uShifts[row >> 2][row & 3];
+    float from = gl_FragCoord.x - 0.5 - shift;
+    if (from >= 0.0 && from < uShiftLimit) tc -= shift * uTexStep;
+  }
+)";
 
 struct Expression {
   std::string text;
@@ -136,15 +156,22 @@ std::string FragmentShaderFor(const StageCombination& c) {
     Expression alpha = OpCode(c.alphaOp) == kTopDisable
                            ? Expression{"vColor", false, true}
                            : Combine(c.alphaOp, c.alphaArg1, c.alphaArg2);
-    if (!color.diffuse && !alpha.diffuse) return {};
-    if (color.texture || alpha.texture)
-      body = c.hasTexture ? "  vec4 t = texture(uTexture, vTexCoord);\n"
-                          : "  vec4 t = vec4(0.0, 0.0, 0.0, 1.0);\n";
+    const bool shifted = c.hasTexture && c.shiftedRows;
+    if (!color.diffuse && !alpha.diffuse && !shifted) return {};
+    if (color.texture || alpha.texture) {
+      if (shifted)
+        body = std::string(kShiftedRowsCoordinates) + "  vec4 t = texture(uTexture, tc);\n";
+      else
+        body = c.hasTexture ? "  vec4 t = texture(uTexture, vTexCoord);\n"
+                            : "  vec4 t = vec4(0.0, 0.0, 0.0, 1.0);\n";
+    }
     body += "  fragColor = vec4(" + color.text + ".rgb, " + alpha.text + ".a);\n";
   }
-  return "#version 330 core\nin vec4 vColor;\nin vec2 vTexCoord;\nuniform sampler2D uTexture;\n"
-         "out vec4 fragColor;\nvoid main() {\n" +
-         body + "}\n";
+  return std::string(
+             "#version 330 core\nin vec4 vColor;\nin vec2 vTexCoord;\nuniform sampler2D "
+             "uTexture;\n") +
+         (c.hasTexture && c.shiftedRows ? kShiftedRowsDeclarations : "") +
+         "out vec4 fragColor;\nvoid main() {\n" + body + "}\n";
 }
 
 constexpr uint32_t kGlTexture = 1;
@@ -391,7 +418,7 @@ class GlDevice : public Device {
     return true;
   }
 
-  bool DoCreateTexture(Texture& texture) override {
+  bool DoCreateTexture(Texture& texture, std::vector<uint32_t>&& texels) override {
     Enter();
     int w = texture.StorageWidth(), h = texture.StorageHeight();
     if (w > maxTextureSize_ || h > maxTextureSize_) {
@@ -401,13 +428,17 @@ class GlDevice : public Device {
     }
     SurfaceDesc d;
     texture.GetLevelDesc(0, d);
-    texture.handle = NewColorTexture(w, h, d.format == Format::X8R8G8B8);
+    texture.handle = NewTextureName(d.format == Format::X8R8G8B8);
     texture.handleKind = kGlTexture;
-    return texture.handle != 0;
+    // Its storage is made when it is first used: until then it costs GL nothing, and a
+    // picture never drawn never does.
+    unmade_[texture.handle] = Unmade{std::move(texels), w, h};
+    return true;
   }
 
   void DoUploadTexture(Texture& texture, const uint32_t* pixels, int pitchPixels) override {
     Enter();
+    Make(texture.handle);
     BindTexture(texture.handle);
     glPixelStorei(GL_UNPACK_ROW_LENGTH, pitchPixels);
     glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, texture.StorageWidth(), texture.StorageHeight(),
@@ -417,6 +448,7 @@ class GlDevice : public Device {
 
   void DoReadTexture(Texture& texture, uint32_t* pixels, int pitchPixels) override {
     Enter();
+    Make(texture.handle);
     BindTexture(texture.handle);
     glPixelStorei(GL_PACK_ROW_LENGTH, pitchPixels);
     glGetTexImage(GL_TEXTURE_2D, 0, GL_BGRA, GL_UNSIGNED_BYTE, pixels);
@@ -461,6 +493,8 @@ class GlDevice : public Device {
     Enter();
     // GL takes a deleted object off the bound framebuffer and texture unit by itself.
     if (r.handleKind == kGlTexture) {
+      unmade_.erase(r.handle);
+      owedClear_.erase(r.handle);
       if (attachedColor_ == r.handle) attachedColor_ = 0;
       if (boundTexture_ == r.handle) boundTexture_ = 0;
       glDeleteTextures(1, &r.handle);
@@ -477,6 +511,7 @@ class GlDevice : public Device {
     Enter();
     GLuint c = 0;
     if (color) c = color->GetContainer() ? color->GetContainer()->handle : color->handle;
+    if (color && color->GetContainer()) Make(c, true);
     GLuint z = depth ? depth->handle : 0;
     const bool toWindow = color && !color->GetContainer() && color->handleKind == kGlWindow;
     // The window's depth is the depth surface's backlog, written out in the device's
@@ -513,6 +548,7 @@ class GlDevice : public Device {
   void DoDraw(PrimitiveType type, const unsigned char* vertices, uint32_t count,
               uint32_t stride) override {
     Enter();
+    if (!owedClear_.empty() && attachedColor_ && !targetOnWindow_) SettleClear(attachedColor_);
     bool depthTest = Rs(RenderState::ZEnable) != 0 && attachedDepth_ != 0;
     if (depthTest && shortcuts_ && PassesEverywhere(vertices, count, stride)) {
       // Nothing this draw does depends on the depth buffer, so GL is spared the test;
@@ -529,7 +565,13 @@ class GlDevice : public Device {
     if (targetOnWindow_ && Rs(RenderState::AlphaBlendEnable) != 0 &&
         (ReadsDestAlpha(Rs(RenderState::SrcBlend)) || ReadsDestAlpha(Rs(RenderState::DestBlend))))
       MoveBackBuffer(false);
-    if (!depthTest && shortcuts_ && CopyAsBlit(type, vertices, count, stride)) return;
+    if (RowsShifted()) {
+      // Rows count from the top of a target; the window's run the other way.
+      if (targetOnWindow_) MoveBackBuffer(false);
+      TexStepOf(vertices, count, stride);
+    } else if (!depthTest && shortcuts_ && CopyAsBlit(type, vertices, count, stride)) {
+      return;
+    }
     ApplyStates(depthTest);
     GLint first = Stream(vertices, count, stride);
     ApplyLayout(fvf_, stride);
@@ -539,6 +581,7 @@ class GlDevice : public Device {
   bool DoReadPixels(Surface& surface, std::vector<uint32_t>& argb) override {
     Enter();
     GLuint c = surface.GetContainer() ? surface.GetContainer()->handle : surface.handle;
+    if (surface.GetContainer()) Make(c);
     int w = 0, h = 0;
     if (Texture* t = surface.GetContainer()) {
       w = t->StorageWidth();
@@ -597,6 +640,11 @@ class GlDevice : public Device {
     GLuint name = 0;
     GLint uTargetSize = -1;
     int targetW = -1, targetH = -1;
+    // A ripple's uniforms, and what they were last told.
+    GLint uShifts = -1, uShiftedRows = -1, uShiftLimit = -1, uTexStep = -1;
+    std::vector<int16_t> shifts;
+    int shiftLimit = -1;
+    float texStep[2] = {0, 0};
   };
 
   void Enter() {
@@ -637,6 +685,10 @@ class GlDevice : public Device {
 
   void InitProgram(Program& p) {
     p.uTargetSize = glGetUniformLocation(p.name, "uTargetSize");
+    p.uShifts = glGetUniformLocation(p.name, "uShifts");
+    p.uShiftedRows = glGetUniformLocation(p.name, "uShiftedRows");
+    p.uShiftLimit = glGetUniformLocation(p.name, "uShiftLimit");
+    p.uTexStep = glGetUniformLocation(p.name, "uTexStep");
     glUseProgram(p.name);
     usedProgram_ = p.name;
     glUniform1i(glGetUniformLocation(p.name, "uTexture"), 0);
@@ -710,9 +762,50 @@ class GlDevice : public Device {
     BindTargetFramebuffer();
   }
 
+  // The ripple's uniforms of a program, where they changed.
+  void ApplyRowShifts(Program& p) {
+    if (p.shifts != rowShifts_) {
+      p.shifts = rowShifts_;
+      float packed[kMaxShiftedRows] = {};
+      for (size_t i = 0; i < rowShifts_.size(); ++i) packed[i] = rowShifts_[i];
+      glUniform4fv(p.uShifts, kMaxShiftedRows / 4, packed);
+      glUniform1i(p.uShiftedRows, static_cast<GLint>(rowShifts_.size()));
+    }
+    if (Changed(p.shiftLimit, rowShiftLimit_))
+      glUniform1f(p.uShiftLimit, static_cast<float>(rowShiftLimit_));
+    if (p.texStep[0] != texStep_[0] || p.texStep[1] != texStep_[1]) {
+      p.texStep[0] = texStep_[0];
+      p.texStep[1] = texStep_[1];
+      glUniform2f(p.uTexStep, texStep_[0], texStep_[1]);
+    }
+  }
+
+  // How the texture coordinates change per pixel across, from a draw's first triangle:
+  // the quads a ripple shifts map texels to pixels one way all over.
+  void TexStepOf(const unsigned char* vertices, uint32_t count, uint32_t stride) {
+    texStep_[0] = texStep_[1] = 0.0f;
+    if (count < 3 || (fvf_ & kFvfTexCountMask) == 0) return;
+    const size_t texAt = (fvf_ & kFvfDiffuse) ? 20 : 16;
+    double x[3], y[3], u[3], v[3];
+    for (int i = 0; i < 3; ++i) {
+      float p[2], t[2];
+      std::memcpy(p, vertices + static_cast<size_t>(i) * stride, sizeof p);
+      std::memcpy(t, vertices + static_cast<size_t>(i) * stride + texAt, sizeof t);
+      x[i] = p[0], y[i] = p[1], u[i] = t[0], v[i] = t[1];
+    }
+    const double det = (x[1] - x[0]) * (y[2] - y[0]) - (x[2] - x[0]) * (y[1] - y[0]);
+    if (det == 0.0) return;
+    texStep_[0] =
+        static_cast<float>(((u[1] - u[0]) * (y[2] - y[0]) - (u[2] - u[0]) * (y[1] - y[0])) / det);
+    texStep_[1] =
+        static_cast<float>(((v[1] - v[0]) * (y[2] - y[0]) - (v[2] - v[0]) * (y[1] - y[0])) / det);
+  }
+
   // The program for the current stage-0 combination, made on first use.
   Program& ProgramFor(const StageCombination& c) {
-    if (!shortcuts_) return general_;
+    // The general program knows no ripple: shifted rows take a program of their own
+    // either way.
+    if (!shortcuts_ && !(c.hasTexture && c.shiftedRows)) return general_;
     uint32_t key = ProgramKey(c);
     for (Program& p : programs_)
       if (p.key == key) return p.name ? p : general_;
@@ -733,7 +826,8 @@ class GlDevice : public Device {
     boundTexture_ = name;
   }
 
-  GLuint NewColorTexture(int w, int h, bool opaque) {
+  // A texture name without storage yet, sampled as the device samples.
+  GLuint NewTextureName(bool opaque) {
     GLuint t = 0;
     glGenTextures(1, &t);
     BindTexture(t);
@@ -741,14 +835,63 @@ class GlDevice : public Device {
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
     if (opaque) glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_A, GL_ONE);
-    std::vector<uint32_t> zeros(static_cast<size_t>(w) * h, 0);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_BGRA, GL_UNSIGNED_BYTE, zeros.data());
-    if (glGetError() != GL_NO_ERROR) {
+    return t;
+  }
+
+  // Makes the storage of texture t once, from its texels (rows of w), else transparent
+  // black: at once, or (owed) when something first needs it. False when GL cannot.
+  bool MakeStorage(GLuint t, int w, int h, const uint32_t* texels, bool owed = false) {
+    BindTexture(t);
+    std::vector<uint32_t> zeros;
+    if (!texels && !clearTexSubImage_) {
+      zeros.assign(static_cast<size_t>(w) * h, 0);
+      texels = zeros.data();
+    }
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_BGRA, GL_UNSIGNED_BYTE, texels);
+    if (glGetError() != GL_NO_ERROR) return false;
+    if (!texels) {
+      owedClear_[t] = Size{w, h};
+      if (!owed) SettleClear(t);
+    }
+    return true;
+  }
+
+  // Fills a texture that owes its transparent black, without a buffer of zeros to copy
+  // from.
+  void SettleClear(GLuint t) {
+    auto found = owedClear_.find(t);
+    if (found == owedClear_.end()) return;
+    const uint32_t transparent = 0;
+    clearTexSubImage_(t, 0, 0, 0, 0, found->second.width, found->second.height, 1, GL_BGRA,
+                      GL_UNSIGNED_BYTE, &transparent);
+    owedClear_.erase(found);
+  }
+
+  // A texture of the device's own, made at once.
+  GLuint NewColorTexture(int w, int h, bool opaque) {
+    const GLuint t = NewTextureName(opaque);
+    if (!MakeStorage(t, w, h, nullptr)) {
       glDeleteTextures(1, &t);
       boundTexture_ = 0;
       return 0;
     }
     return t;
+  }
+
+  // The storage of a texture made through the device, before anything draws with it,
+  // into it or reads it; with its transparent black too unless attaching it is all
+  // that happens yet (a clear of all of it may still make that needless).
+  void Make(GLuint t, bool attachOnly = false) {
+    auto found = unmade_.find(t);
+    if (found != unmade_.end()) {
+      Unmade& unmade = found->second;
+      if (!MakeStorage(t, unmade.width, unmade.height,
+                       unmade.texels.empty() ? nullptr : unmade.texels.data(), true))
+        LogLine("GL cannot hold a texture of " + std::to_string(unmade.width) + "x" +
+                std::to_string(unmade.height));
+      unmade_.erase(found);
+    }
+    if (!attachOnly && !owedClear_.empty()) SettleClear(t);
   }
 
   GLuint NewDepthBuffer(int w, int h) {
@@ -833,6 +976,13 @@ class GlDevice : public Device {
     if ((flags & kClearZBuffer) && depth && targetOnWindow_ &&
         !(r.left == 0 && r.top == 0 && r.right == depth->width && r.bottom == depth->height))
       MoveBackBuffer(false);
+    if ((flags & kClearTarget) && attachedColor_ && !targetOnWindow_ && !owedClear_.empty()) {
+      // A clear of all of it leaves nothing of what it owed; a clear of part keeps the rest.
+      if (whole)
+        owedClear_.erase(attachedColor_);
+      else
+        SettleClear(attachedColor_);
+    }
     if ((flags & kClearTarget) && (attachedColor_ || targetOnWindow_)) {
       if (clearTexSubImage_ && shortcuts_ && !whole && !targetOnWindow_) {
         // GL clears part of an attachment by drawing a quad over it; filling the texels
@@ -1011,6 +1161,7 @@ class GlDevice : public Device {
       return false;
     Texture* texture = textures_[0];
     if (!texture || !texture->handle) return false;
+    Make(texture->handle);
     if (!targetOnWindow_ && (texture->handle == attachedColor_ || !attachedColor_)) return false;
     SurfaceDesc desc;
     texture->GetLevelDesc(0, desc);
@@ -1128,12 +1279,14 @@ class GlDevice : public Device {
     Texture* t = textures_[0];
     GLuint name = t ? t->handle : 0;
     const uint32_t* st = stageStates_[0];
-    StageCombination combination{st[0], st[1], st[2], st[3], st[4], st[5], name != 0};
+    StageCombination combination{st[0], st[1], st[2],     st[3],
+                                 st[4], st[5], name != 0, RowsShifted()};
     Program& program = ProgramFor(combination);
     if (usedProgram_ != program.name) {
       glUseProgram(program.name);
       usedProgram_ = program.name;
     }
+    if (RowsShifted() && program.uShifts >= 0) ApplyRowShifts(program);
     if (Changed(program.targetW, TargetWidth()) | Changed(program.targetH, TargetHeight()))
       glUniform2f(program.uTargetSize, static_cast<float>(std::max(program.targetW, 1)),
                   static_cast<float>(std::max(program.targetH, 1)));
@@ -1150,16 +1303,26 @@ class GlDevice : public Device {
       }
       if (Changed(hasTexture_, static_cast<int>(name != 0))) glUniform1i(uHasTexture_, hasTexture_);
     }
-    if (name) BindTexture(name);
+    if (name) {
+      Make(name);
+      BindTexture(name);
+    }
 
     const uint32_t* ss = samplerStates_[0];
     auto wrap = [](uint32_t a) {
       return a == kAddressClamp    ? GL_CLAMP_TO_EDGE
              : a == kAddressMirror ? GL_MIRRORED_REPEAT
+             : a == kAddressBorder ? GL_CLAMP_TO_BORDER
                                    : GL_REPEAT;
     };
     auto filter = [](uint32_t f) { return f == kFilterLinear ? GL_LINEAR : GL_NEAREST; };
     GLint wrapU = wrap(ss[static_cast<int>(SamplerState::AddressU)]);
+    const uint32_t border = ss[static_cast<int>(SamplerState::BorderColor)];
+    if (Changed(border_, border)) {
+      const GLfloat rgba[4] = {((border >> 16) & 0xFF) / 255.0f, ((border >> 8) & 0xFF) / 255.0f,
+                               (border & 0xFF) / 255.0f, (border >> 24) / 255.0f};
+      glSamplerParameterfv(sampler_, GL_TEXTURE_BORDER_COLOR, rgba);
+    }
     GLint wrapV = wrap(ss[static_cast<int>(SamplerState::AddressV)]);
     GLint mag = filter(ss[static_cast<int>(SamplerState::MagFilter)]);
     GLint min = filter(ss[static_cast<int>(SamplerState::MinFilter)]);
@@ -1190,6 +1353,18 @@ class GlDevice : public Device {
   bool onWindow_ = false, targetOnWindow_ = false;
   GLuint checkedColor_ = 0, checkedDepth_ = 0;
   std::unordered_map<GLuint, DepthBacklog> depth_;
+  // Textures whose storage is still to be made, with the texels they start with (none:
+  // transparent black).
+  struct Unmade {
+    std::vector<uint32_t> texels;
+    int width = 0, height = 0;
+  };
+  std::unordered_map<GLuint, Unmade> unmade_;
+  // Textures whose storage is made but owes its first transparent black.
+  struct Size {
+    int width = 0, height = 0;
+  };
+  std::unordered_map<GLuint, Size> owedClear_;
   // What GL was last told, so unchanged states cost nothing.
   GLuint usedProgram_ = 0;
   uint32_t layoutFvf_ = 0, layoutStride_ = 0;
@@ -1200,6 +1375,9 @@ class GlDevice : public Device {
   uint32_t cull_ = 0;
   int colorOp_[3] = {-1, -1, -1}, alphaOp_[3] = {-1, -1, -1};
   GLint wrapU_ = -1, wrapV_ = -1, mag_ = -1, min_ = -1;
+  uint32_t border_ = 0;
+  // The texture coordinates' step per pixel across the draw under way, for a ripple.
+  float texStep_[2] = {0, 0};
 };
 
 struct Attempt {

@@ -8,6 +8,7 @@ namespace qm {
 
 static std::ostream* g_log = nullptr;
 static std::vector<std::string>* g_keeper = nullptr;
+static thread_local LogHold* t_hold = nullptr;
 
 std::ostream& Log() { return g_log ? *g_log : std::cout; }
 
@@ -18,6 +19,10 @@ std::ostream* SetLogStream(std::ostream* stream) {
 }
 
 void LogLine(const std::string& line) {
+  if (t_hold) {
+    t_hold->lines_.push_back(line);
+    return;
+  }
   Log() << line << std::endl;
   if (g_keeper) g_keeper->push_back(line);
 }
@@ -37,6 +42,16 @@ std::vector<std::string>* KeepLogLines(std::vector<std::string>* keeper) {
   std::vector<std::string>* previous = g_keeper;
   g_keeper = keeper;
   return previous;
+}
+
+LogHold::LogHold() : previous_(t_hold) { t_hold = this; }
+
+LogHold::~LogHold() { t_hold = previous_; }
+
+std::vector<std::string> LogHold::Take() {
+  std::vector<std::string> lines;
+  lines.swap(lines_);
+  return lines;
 }
 
 struct LogCapture::Impl {

@@ -26,6 +26,24 @@ void LogLineOnce(const std::string& line);
 // the keeper it replaced.
 std::vector<std::string>* KeepLogLines(std::vector<std::string>* keeper);
 
+// Keeps the lines that LogLine is given on the thread that made it, for the life of the
+// object, instead of sending them: work done on a helper thread hands its lines to the
+// thread that reports that work, which logs them in the order the work was asked for.
+class LogHold {
+ public:
+  LogHold();
+  ~LogHold();
+  LogHold(const LogHold&) = delete;
+  LogHold& operator=(const LogHold&) = delete;
+  // The lines held so far, oldest first; the hold is then empty.
+  std::vector<std::string> Take();
+
+ private:
+  friend void LogLine(const std::string& line);
+  std::vector<std::string> lines_;
+  LogHold* previous_;
+};
+
 // Sends the log to a string for the life of the object (tests).
 class LogCapture {
  public:

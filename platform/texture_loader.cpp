@@ -10,32 +10,42 @@
 
 namespace qm {
 
+bool DecodePicture(const void* data, size_t size, Picture& out, const std::string& name) {
+  out = Picture{};
+  if (!DecodePng(data, size, out.image, name)) return false;
+  out.opacity =
+      Opacity(out.image.pixels.data(), out.image.width, out.image.height, out.image.width);
+  return true;
+}
+
+bool CreateTextureFromPicture(Device* device, Picture&& picture, Pool pool, Texture** out,
+                              ImageInfo* info, const std::string& name) {
+  if (out) *out = nullptr;
+  if (info) *info = ImageInfo{};
+  Image& image = picture.image;
+  if (!device || !out || image.Empty()) return false;
+  const int width = image.width, height = image.height;
+  Texture* texture = nullptr;
+  if (!device->CreateTextureWithStorage(NextPowerOfTwo(width), NextPowerOfTwo(height), width,
+                                        height, Format::A8R8G8B8, pool, &texture,
+                                        std::move(image.pixels), &picture.opacity)) {
+    LogLine((name.empty() ? "" : name + ": ") + "no texture for a picture of " +
+            std::to_string(width) + "x" + std::to_string(height));
+    return false;
+  }
+  if (info) *info = ImageInfo{width, height, Format::A8R8G8B8};
+  *out = texture;
+  return true;
+}
+
 bool CreateTextureFromMemory(Device* device, const void* data, size_t size, Pool pool,
                              Texture** out, ImageInfo* info, const std::string& name) {
   if (out) *out = nullptr;
   if (info) *info = ImageInfo{};
   if (!device || !out) return false;
-  Image image;
-  if (!DecodePng(data, size, image, name)) return false;
-  Texture* texture = nullptr;
-  if (!device->CreateTextureWithStorage(NextPowerOfTwo(image.width), NextPowerOfTwo(image.height),
-                                        image.width, image.height, Format::A8R8G8B8, pool,
-                                        &texture)) {
-    LogLine((name.empty() ? "" : name + ": ") + "no texture for a picture of " +
-            std::to_string(image.width) + "x" + std::to_string(image.height));
-    return false;
-  }
-  LockedRect locked;
-  if (texture->LockRect(0, &locked, kLockDiscard)) {
-    for (int y = 0; y < image.height; ++y) {
-      std::copy_n(&image.pixels[static_cast<size_t>(y) * image.width], image.width,
-                  reinterpret_cast<uint32_t*>(static_cast<char*>(locked.bits) + y * locked.pitch));
-    }
-    texture->UnlockRect(0);
-  }
-  if (info) *info = ImageInfo{image.width, image.height, Format::A8R8G8B8};
-  *out = texture;
-  return true;
+  Picture picture;
+  if (!DecodePicture(data, size, picture, name)) return false;
+  return CreateTextureFromPicture(device, std::move(picture), pool, out, info, name);
 }
 
 bool CreateTextureFromFile(Device* device, const std::string& path, Pool pool, Texture** out,

@@ -207,6 +207,75 @@ TEST(GameObject, ThePicturesTogetherStayWithinTheirBound) {
   EXPECT_THAT(log.Text(), HasSubstr("picture logo.png (8x8) left empty"));
 }
 
+// The sum counts what the pictures before one came to, decoded: a picture whose
+// header alone would pass it, after one that said it was large and did not decode,
+// still fits, and is decoded where its texture is made.
+TEST(GameObject, ThePicturesTogetherCountWhatThoseBeforeCameTo) {
+  HeadlessGame h;
+  WritePackage(
+      h, {{"player", 4096}, {"map", 4096}, {"enemy", 4096}, {"effect_test", 4096}, {"BG1", 4096}});
+  {
+    CArchiveReader reader;
+    reader.SetKey(PackageKeySetting());
+    ASSERT_TRUE(reader.Open(h.dir.path + "data/MainData.bin"));
+    CArchiveWriter writer;
+    writer.SetKey(PackageKeySetting());
+    for (const ARCHIVE_ENTRY& entry : reader.GetEntries()) {
+      std::string bytes(reinterpret_cast<const char*>(entry.data), entry.size);
+      // Its header still says 4096 x 4096.
+      if (entry.name == "map.png") bytes.resize(bytes.size() / 2);
+      WriteFileText(h.dir.path + "entry", bytes);
+      ASSERT_TRUE(writer.AddFile(entry.name, h.dir.path + "entry"));
+    }
+    ASSERT_TRUE(writer.Save(h.dir.path + "data/MainData.bin"));
+  }
+  qm::LogCapture log;
+  CACTGame& g = h.Make();
+  EXPECT_EQ(g.Textures[1]->GetTexture(), nullptr);
+  for (int i : {0, 2, 3, 4}) EXPECT_EQ(g.Textures[i]->GetImageWidth(), 4096) << i;
+  EXPECT_THAT(log.Text(), Not(HasSubstr("left empty")));
+}
+
+// The package is opened, and its pictures decoded on worker threads, before the window
+// is made; what that logs still comes where start-up opens the package and makes each
+// texture, in texture order.
+TEST(GameObject, TheStartUpLogReadsAsIfThePackageWereOpenedInItsPlace) {
+  auto lines = [](const std::string& text, const std::vector<std::string>& parts) {
+    std::vector<size_t> at;
+    for (const std::string& part : parts) at.push_back(text.find(part));
+    return at;
+  };
+  {
+    HeadlessGame h;
+    qm::LogCapture log;
+    h.Make();
+    const auto at = lines(log.Text(), {"locale:", "MainData.bin: cannot open"});
+    ASSERT_NE(at[0], std::string::npos) << log.Text();
+    ASSERT_NE(at[1], std::string::npos) << log.Text();
+    EXPECT_LT(at[0], at[1]);
+  }
+  {
+    HeadlessGame h;
+    std::filesystem::create_directories(h.dir.path + "data");
+    CArchiveWriter writer;
+    writer.SetKey(PackageKeySetting());
+    // Two broken pictures, the later one first in the package.
+    for (const char* name : {"Title2", "map"}) {
+      const std::string file = h.dir.path + name + ".src";
+      WriteFileText(file, std::string("not a picture of ") + name);
+      ASSERT_TRUE(writer.AddFile(std::string(name) + ".png", file));
+    }
+    ASSERT_TRUE(writer.Save(h.dir.path + "data/MainData.bin"));
+    qm::LogCapture log;
+    h.Make();
+    const std::string text = log.Text();
+    const auto at = lines(text, {"locale:", "map.png: not a PNG", "Title2.png: not a PNG"});
+    for (size_t i : at) ASSERT_NE(i, std::string::npos) << text;
+    EXPECT_LT(at[0], at[1]);
+    EXPECT_LT(at[1], at[2]);
+  }
+}
+
 TEST(GameObject, ReadsSettingsAndMapsAtStart) {
   HeadlessGame h;
   {

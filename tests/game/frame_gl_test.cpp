@@ -4,6 +4,8 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <functional>
+#include <random>
 #include <vector>
 
 #include "game/frame.h"
@@ -258,6 +260,92 @@ TEST_F(FrameGlTest, SpritesDrawnTogetherBlendAsDrawnOneByOne) {
   for (size_t i = 0; i < together.size(); ++i) differ += together[i] != alone[i];
   EXPECT_EQ(differ, 0u);
   EXPECT_NE(together[static_cast<size_t>(90 * 1024 + 110)], 0xFF000000u);
+}
+
+// The screen pass's cover and its one-pass ripple against the plain way, pixel for
+// pixel, in the scenes where they apply and in those next to them where they must not:
+// something not black where shifted rows read, a mirrored or a half-pixel-offset
+// background (texel edges under pixel centres), a background whose texels wrap.
+TEST_F(FrameShortcutsGlTest, CoversAndOnePassRipplesGiveThePlainPixels) {
+  std::mt19937 random(11);
+  auto picture = [&](int w, int h) {
+    std::vector<uint32_t> texels(static_cast<size_t>(w) * h);
+    for (uint32_t& t : texels) t = 0xFF000000u | (static_cast<uint32_t>(random()) & 0xFFFFFF);
+    auto* texture = new render_test::CTestTexture(rig->Device(), w, h);
+    texture->Write(texels);
+    rig->owned.push_back(texture);
+    return texture;
+  };
+  auto plate = [&](uint32_t color, int layer) {
+    CMover* m = rig->Sprite(rig->MakeTexture(32, 32), 0, 0, 32, 32, layer, kKindScreen, color);
+    m->Scale = {40.0f, 30.0f};
+  };
+  struct Case {
+    const char* what;
+    std::function<void()> scene;
+  } cases[] = {
+      {"select: the plate at rest, then the background",
+       [&] {
+         plate(0xFF000000, 3);
+         rig->Sprite(picture(640, 480), 0, 0, 640, 480, 5, kKindScreen)->Wave = 1;
+       }},
+      {"something of colour where shifted rows read",
+       [&] {
+         plate(0xFF000000, 3);
+         rig->Sprite(rig->MakeTexture(32, 32), 600, 100, 80, 200, 4, kKindScreen, 0x80FF2040);
+         rig->Sprite(picture(640, 480), 0, 0, 640, 480, 5, kKindScreen)->Wave = 1;
+       }},
+      {"a mirrored background",
+       [&] {
+         plate(0xFF000000, 3);
+         CMover* m = rig->Sprite(picture(640, 480), 0, 0, 640, 480, 5, kKindScreen);
+         m->Wave = 1;
+         m->Mirror = 1;
+       }},
+      {"a background half a pixel off, stretched twice",
+       [&] {
+         CMover* m = rig->Sprite(picture(320, 240), 0, 0, 640, 480, 0, kKindScreen);
+         m->Scale = {2.0f, 2.0f};
+         m->SetPos(319.5f, 239.5f);  // scaled about its centre: from -0.5 to 1279.5
+         m->Wave = 1;
+       }},
+      {"title: a tinted background whose texels wrap, an overlay over it",
+       [&] {
+         CMover* m = rig->Sprite(picture(640, 480), 0, 0, 1024, 1024, 0, kKindScreen, 0xFFC0C0C0);
+         m->Wave = 1;
+         rig->Sprite(rig->MakeTexture(64, 64, 0x80FFFFFF), 0, 0, 1024, 1024, 0, kKindScreen);
+       }},
+      {"a black cover, sprites over it",
+       [&] {
+         plate(0xFF000000, 3);
+         rig->Sprite(picture(64, 64), 100, 100, 64, 64, 4, kKindScreen, 0xC0FFFFFF);
+       }},
+  };
+  for (const Case& c : cases) {
+    for (int32_t phase : {0, 40, 97}) {
+      std::vector<uint32_t> pictures[2];
+      for (bool shortcuts : {true, false}) {
+        rig.reset();
+        random.seed(11);
+        rig = std::make_unique<GameRig>(nullptr);
+        rig->game->ScreenColor = 0xFFC0C0C0;
+        Shortcuts(shortcuts);
+        c.scene();
+        g_wavePhase = phase;
+        rig->game->RestoreRenderTarget();
+        rig->Device()->Clear(qm::kClearTarget, 0xFF000000, 1.0f, 0);
+        pictures[shortcuts] = Frame();
+      }
+      ASSERT_EQ(pictures[0].size(), pictures[1].size());
+      int differ = 0;
+      for (size_t i = 0; i < pictures[0].size(); ++i)
+        if (((pictures[0][i] ^ pictures[1][i]) & 0xFFFFFF) != 0 && differ++ < 3)
+          ADD_FAILURE() << c.what << ", phase " << phase << ", at " << i % 640 << "," << i / 640
+                        << std::hex << ": " << pictures[1][i] << " where the plain way gives "
+                        << pictures[0][i];
+      EXPECT_EQ(differ, 0) << c.what << ", phase " << phase;
+    }
+  }
 }
 
 }  // namespace

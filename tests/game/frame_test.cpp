@@ -302,6 +302,138 @@ TEST_F(FrameTest, EachWaveObjectRipplesThePlayFieldOnce) {
   EXPECT_EQ(copies, 2);
 }
 
+// Of the screen pass, the last sprite that covers the screen opaquely hides everything
+// drawn before it: that, the world image among it (and so its pass) and the target's
+// clear are left out, and an opaque sprite is drawn without blending. An opaque black
+// cover is a clear. Anything short of a cover leaves the pass whole.
+TEST_F(FrameTest, WhatAnOpaqueCoverHidesIsLeftOut) {
+  auto cover = [&](int tag, int layer, uint32_t alpha = 0xFF) {
+    CMover* m = rig.Sprite(sheet, 0, 0, 32, 32, layer, kKindScreen,
+                           alpha << 24 | static_cast<uint32_t>(tag) << 16);
+    m->Scale = {40.0f, 30.0f};  // from -624 to 656 across, -464 to 496 down
+    return m;
+  };
+  auto screenCleared = [&] {
+    for (const auto& clear : device().clears)
+      if (clear.target == rig.TargetSurface(kTargetScreen) && (clear.flags & qm::kClearTarget))
+        return true;
+    return false;
+  };
+  struct Case {
+    const char* what;
+    std::function<void()> scene;
+    std::vector<int> tags;
+    bool cleared, world;
+  } cases[] = {
+      {"an opaque cover over a sprite and the world image",
+       [&] {
+         Tagged(1, 0, kKindScreen);
+         Tagged(2, 0, kKindEffect);
+         cover(3, 1);
+         Tagged(4, 2, kKindScreen);
+       },
+       {3, 4},
+       false,
+       false},
+      {"a cover that lets a little through",
+       [&] {
+         Tagged(1, 0, kKindScreen);
+         Tagged(2, 0, kKindEffect);
+         cover(3, 1, 0xFE);
+         Tagged(4, 2, kKindScreen);
+       },
+       {1, kWorldImage, 3, 4},
+       true,
+       true},
+      {"the world image over the cover",
+       [&] {
+         cover(3, 1);
+         Tagged(2, 1, kKindEffect);
+       },
+       {3, kWorldImage},
+       false,
+       true},
+      {"a cover of opaque black",
+       [&] {
+         Tagged(1, 0, kKindScreen);
+         cover(0, 1);
+         Tagged(4, 2, kKindScreen);
+       },
+       {4},
+       true,
+       false},
+  };
+  for (const Case& c : cases) {
+    rig.game->Tasks->DeleteAll();
+    c.scene();
+    Frame();
+    EXPECT_EQ(ScreenPassTags(), c.tags) << c.what;
+    EXPECT_EQ(screenCleared(), c.cleared) << c.what;
+    EXPECT_EQ(!DrawsInto(kTargetWorld).empty(), c.world) << c.what;
+    for (const SDraw* d : DrawsInto(kTargetScreen))
+      if (TagsOf(*d) == std::vector<int>{3}) {
+        EXPECT_EQ(d->blending, c.cleared ? 1u : 0u) << c.what;
+      }
+  }
+  // The black cover's clear is black, over all the screen shows.
+  rig.game->Tasks->DeleteAll();
+  cover(0, 1);
+  Frame();
+  ASSERT_FALSE(device().clears.empty());
+  EXPECT_EQ(device().clears.back().color, 0xFF000000u);
+}
+
+// The frame's last ripple, over an opaque sprite of the screen's size with nothing but
+// black under its right edge, is that sprite drawn once with its rows shifted: no
+// copy, no rows from it, and the fade plate at rest under it left out. Something
+// other than black where the shifted rows read, or a picture with a clear texel,
+// leaves the copy and the rows.
+TEST_F(FrameTest, TheLastRippleOverACoveringSpriteTakesOnePass) {
+  CTexture* picture = rig.MakeTexture(640, 480, 0xFF3060A0);
+  CTexture* holed = rig.MakeTexture(640, 480, 0xFF3060A0);
+  {
+    std::vector<uint32_t> texels(640 * 480, 0xFF3060A0);
+    texels[1000] = 0x80FFFFFF;
+    static_cast<render_test::CTestTexture*>(holed)->Write(texels);
+  }
+  struct Case {
+    const char* what;
+    CTexture* background;
+    uint32_t plate;  // the colour of the plate under it
+    bool onePass;
+  } cases[] = {
+      {"over the plate at rest", picture, 0xFF000000, true},
+      {"over a plate of colour", picture, 0xFF200000, false},
+      {"a picture with a clear texel", holed, 0xFF000000, false},
+  };
+  for (const Case& c : cases) {
+    rig.game->Tasks->DeleteAll();
+    CMover* plate = rig.Sprite(sheet, 0, 0, 32, 32, 3, kKindScreen, c.plate);
+    plate->Scale = {40.0f, 30.0f};
+    rig.Sprite(c.background, 0, 0, 640, 480, 5, kKindScreen, 0xFF050000)->Wave = 1;
+    Tagged(6, 9, kKindGlyph);
+    g_wavePhase = 3;
+    Frame();
+    EXPECT_EQ(g_wavePhase, 4) << c.what;
+    int shifted = 0, copies = 0, rows = 0;
+    for (const SDraw* d : DrawsInto(kTargetScreen)) {
+      shifted += d->shiftedRows;
+      rows += d->texture == rig.Target(kTargetWhite);
+      if (d->shiftedRows) {
+        EXPECT_EQ(d->blending, 0u) << c.what;
+      }
+    }
+    for (const SDraw* d : DrawsInto(kTargetWhite))
+      copies += d->texture == rig.Target(kTargetScreen);
+    EXPECT_EQ(shifted, c.onePass ? 1 : 0) << c.what;
+    EXPECT_EQ(copies, c.onePass ? 0 : 1) << c.what;
+    EXPECT_EQ(rows > 0, !c.onePass) << c.what;
+    const std::vector<int> tags = ScreenPassTags();
+    EXPECT_EQ(tags.front(), c.onePass ? 5 : 0x20 * (c.plate != 0xFF000000)) << c.what;
+    EXPECT_EQ(tags.back(), 6) << c.what;
+  }
+}
+
 TEST_F(FrameTest, WhiteFadeAlphaSequence) {
   struct Case {
     float step;

@@ -38,6 +38,7 @@ struct SDraw {
   qm::Surface* target;
   qm::Texture* texture;
   uint32_t blending, src, dest;
+  bool shiftedRows;  // drawn as a ripple, each row shifted
   uint32_t fvf;
   std::vector<float> x, y, u, v;
   std::vector<uint32_t> color;
@@ -88,6 +89,7 @@ class RecordingDevice : public qm::FakeDevice {
     d.blending = renderStates_[static_cast<int>(qm::RenderState::AlphaBlendEnable)];
     d.src = renderStates_[static_cast<int>(qm::RenderState::SrcBlend)];
     d.dest = renderStates_[static_cast<int>(qm::RenderState::DestBlend)];
+    d.shiftedRows = !rowShifts_.empty();
     d.fvf = fvf_;
     for (uint32_t i = 0; i < count; ++i) {
       const unsigned char* p = vertices + static_cast<size_t>(i) * stride;

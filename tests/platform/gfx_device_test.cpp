@@ -153,6 +153,47 @@ TEST(DeviceDraws, BadCallsFailWithoutReadingOutsideTheirData) {
   qm::SafeRelease(vb);
 }
 
+// What is known of a texture's opacity, block by block: a transparent texel spoils its
+// block and any rectangle that touches it; a texture made without texels, or a render
+// target, knows nothing; a lock that rewrites the texels brings it up to date.
+TEST(TextureOpacity, KnownBlockByBlockFromTheTexelsItHolds) {
+  Rig rig;
+  std::vector<uint32_t> texels(20 * 12, 0xFF336699u);
+  texels[9 * 20 + 17] = 0xFE336699u;  // in the block of texels 16-19 by 8-11
+  qm::Texture* t = nullptr;
+  ASSERT_TRUE(rig.device->CreateTextureWithStorage(32, 16, 20, 12, qm::Format::A8R8G8B8,
+                                                   qm::Pool::Managed, &t, texels));
+  const qm::Opacity& opacity = t->GetOpacity();
+  EXPECT_TRUE(opacity.IsOpaque(0, 0, 16, 12));
+  EXPECT_TRUE(opacity.IsOpaque(16, 0, 20, 8));
+  EXPECT_FALSE(opacity.IsOpaque(16, 8, 20, 12));
+  EXPECT_FALSE(opacity.IsOpaque(15, 11, 17, 12));  // touches the spoilt block
+  EXPECT_FALSE(opacity.IsOpaque(0, 0, 21, 12));    // past the texels
+  EXPECT_FALSE(opacity.IsOpaque(4, 4, 4, 8));      // empty
+  EXPECT_EQ(t->cpuPixels, texels);
+
+  qm::LockedRect rect;
+  ASSERT_TRUE(t->LockRect(0, &rect, 0));
+  reinterpret_cast<uint32_t*>(static_cast<char*>(rect.bits) + 9 * rect.pitch)[17] = 0xFF000000u;
+  reinterpret_cast<uint32_t*>(rect.bits)[0] = 0x00000000u;
+  t->UnlockRect(0);
+  EXPECT_TRUE(t->GetOpacity().IsOpaque(16, 8, 20, 12));
+  EXPECT_FALSE(t->GetOpacity().IsOpaque(0, 0, 1, 1));
+  t->Release();
+
+  qm::Texture* blank = nullptr;
+  qm::Texture* target = nullptr;
+  ASSERT_TRUE(
+      rig.device->CreateTexture(8, 8, 1, 0, qm::Format::A8R8G8B8, qm::Pool::Managed, &blank));
+  ASSERT_TRUE(rig.device->CreateTexture(8, 8, 1, qm::kUsageRenderTarget, qm::Format::A8R8G8B8,
+                                        qm::Pool::Default, &target));
+  EXPECT_FALSE(blank->GetOpacity().IsOpaque(0, 0, 1, 1));
+  EXPECT_FALSE(target->GetOpacity().IsOpaque(0, 0, 1, 1));
+  EXPECT_EQ(blank->cpuPixels, std::vector<uint32_t>(64, 0));
+  blank->Release();
+  target->Release();
+}
+
 TEST(DeviceLoss, LostThenReadyToResetThenOk) {
   Rig rig;
   qm::Device* d = rig.device;

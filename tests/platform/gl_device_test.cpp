@@ -381,4 +381,128 @@ TEST_F(GlShortcuts, TheScissorCutsDrawsAndCopiesButNotClears) {
   canvas->Release();
 }
 
+// A texture is made once: a picture's from its texels, anything else transparent black,
+// with no texels to copy from.
+TEST_F(GlShortcuts, TexturesStartWithTheirTexelsOrTransparentBlack) {
+  std::vector<uint32_t> texels(24 * 10);
+  for (size_t i = 0; i < texels.size(); ++i)
+    texels[i] = 0x80000000u | static_cast<uint32_t>(i * 977);
+  qm::Texture* picture = nullptr;
+  ASSERT_TRUE(d->CreateTextureWithStorage(32, 16, 24, 10, qm::Format::A8R8G8B8, qm::Pool::Managed,
+                                          &picture, texels));
+  qm::Texture* target = Target(64);
+  qm::Texture* blank = nullptr;
+  ASSERT_TRUE(d->CreateTexture(16, 16, 1, 0, qm::Format::A8R8G8B8, qm::Pool::Managed, &blank));
+  qm::LockedRect rect;
+  ASSERT_TRUE(picture->LockRect(0, &rect, qm::kLockReadOnly));
+  for (int y = 0; y < 10; ++y)
+    for (int x = 0; x < 24; ++x)
+      ASSERT_EQ(reinterpret_cast<const uint32_t*>(static_cast<const char*>(rect.bits) +
+                                                  y * rect.pitch)[x],
+                texels[static_cast<size_t>(y * 24 + x)])
+          << x << "," << y;
+  picture->UnlockRect(0);
+  EXPECT_EQ(Read(target), std::vector<uint32_t>(64 * 64, 0));
+  ASSERT_TRUE(blank->LockRect(0, &rect, qm::kLockReadOnly));
+  EXPECT_EQ(std::vector<uint32_t>(static_cast<const uint32_t*>(rect.bits),
+                                  static_cast<const uint32_t*>(rect.bits) + 16 * 16),
+            std::vector<uint32_t>(16 * 16, 0));
+  blank->UnlockRect(0);
+  picture->Release();
+  target->Release();
+  blank->Release();
+}
+
+// A ripple: each shifted row of a quad shows the picture where its shift takes it, and
+// its own texel where the shift would take it off [0, limit); past the picture's edge
+// border addressing gives the border colour. The same with the shortcuts on and off,
+// and into a target whose picture is then moved about.
+TEST_F(GlShortcuts, ShiftedRowsShowThePictureWhereTheirShiftTakesThem) {
+  std::mt19937 random(7);
+  qm::Texture* picture = Picture(48, 16, qm::Format::A8R8G8B8, random);
+  std::vector<uint32_t> texels;
+  {
+    qm::LockedRect rect;
+    ASSERT_TRUE(picture->LockRect(0, &rect, qm::kLockReadOnly));
+    for (int y = 0; y < 16; ++y)
+      for (int x = 0; x < 48; ++x)
+        texels.push_back(reinterpret_cast<const uint32_t*>(static_cast<const char*>(rect.bits) +
+                                                           y * rect.pitch)[x]);
+    picture->UnlockRect(0);
+  }
+  const int16_t shifts[12] = {0, 3, -3, 7, -7, 31, -31, 47, -47, 1, -1, 60};
+  const int rows = 12, limit = 40;
+  for (bool shortcuts : {true, false}) {
+    qm::UseGlShortcuts(d, shortcuts);
+    qm::Texture* canvas = Target(64);
+    SetTarget(canvas, nullptr);
+    d->Clear(qm::kClearTarget, 0xFF102030, 1.0f, 0);
+    Blend(false);
+    Stage(qm::kTopModulate, qm::kTaTexture, qm::kTaDiffuse, qm::kTopModulate, qm::kTaTexture,
+          qm::kTaDiffuse);
+    d->SetTexture(0, picture);
+    d->SetSamplerState(0, qm::SamplerState::AddressU, qm::kAddressBorder);
+    d->SetSamplerState(0, qm::SamplerState::BorderColor, 0xFF00FF00);
+    ASSERT_TRUE(d->SetRowShifts(shifts, rows, limit));
+    Strip(-0.5f, -0.5f, 47.5f, 15.5f, 0, 0, 1, 1);
+    ASSERT_TRUE(d->SetRowShifts(nullptr, 0, 0));
+    EXPECT_FALSE(d->RowsShifted());
+    d->SetSamplerState(0, qm::SamplerState::AddressU, qm::kAddressWrap);
+    const std::vector<uint32_t> px = Read(canvas);
+    int wrong = 0;
+    for (int y = 0; y < 16; ++y)
+      for (int x = 0; x < 64; ++x) {
+        uint32_t want = 0xFF102030u;
+        if (x < 48) {
+          const int from = y < rows ? x - shifts[y] : x;
+          const int at = from >= 0 && from < limit ? from : x;
+          want = at < 48 ? texels[static_cast<size_t>(y * 48 + at)] : 0xFF00FF00u;
+        }
+        const uint32_t got = px[static_cast<size_t>(y * 64 + x)];
+        if (got != want && wrong++ < 4)
+          ADD_FAILURE() << std::hex << got << " at " << std::dec << x << "," << y << " for "
+                        << std::hex << want << " (shortcuts " << shortcuts << ")";
+      }
+    EXPECT_EQ(wrong, 0);
+    canvas->Release();
+  }
+  qm::UseGlShortcuts(d, true);
+  EXPECT_FALSE(d->SetRowShifts(shifts, qm::kMaxShiftedRows + 1, limit));
+  picture->Release();
+}
+
+// A new target is transparent black wherever nothing was put, however it is first
+// used: part of it cleared, a quad drawn into it, or read; even where the memory of a
+// target just let go, full of colour, is used again.
+TEST_F(GlShortcuts, ANewTargetIsTransparentBlackWhereverNothingWasPut) {
+  for (int use = 0; use < 3; ++use) {
+    for (int round = 0; round < 3; ++round) {
+      qm::Texture* old = Target(128);
+      SetTarget(old, nullptr);
+      d->Clear(qm::kClearTarget, 0xFF7F3F1F, 1.0f, 0);
+      Read(old);
+      old->Release();
+      qm::Texture* fresh = Target(128);
+      SetTarget(fresh, nullptr);
+      if (use == 0) d->Clear(qm::kClearTarget, 0xFF00FF00, 1.0f, 0, qm::Rect{0, 0, 8, 8});
+      if (use == 1) {
+        Blend(false);
+        Stage(qm::kTopSelectArg2, qm::kTaTexture, qm::kTaDiffuse, qm::kTopSelectArg2,
+              qm::kTaTexture, qm::kTaDiffuse);
+        d->SetTexture(0, nullptr);
+        Strip(-0.5f, -0.5f, 7.5f, 7.5f, 0, 0, 1, 1, 0xFF00FF00);
+      }
+      const std::vector<uint32_t> px = Read(fresh);
+      int wrong = 0;
+      for (int y = 0; y < 128; ++y)
+        for (int x = 0; x < 128; ++x) {
+          const bool put = use < 2 && x < 8 && y < 8;
+          wrong += px[static_cast<size_t>(y * 128 + x)] != (put ? 0xFF00FF00u : 0u);
+        }
+      EXPECT_EQ(wrong, 0) << "use " << use << ", round " << round;
+      fresh->Release();
+    }
+  }
+}
+
 }  // namespace

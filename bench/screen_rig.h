@@ -14,6 +14,7 @@
 #include "engine/graphics_device.h"
 #include "engine/task.h"
 #include "game/act_game.h"
+#include "game/frame.h"
 #include "game/mover.h"
 #include "platform/audio.h"
 #include "platform/clock.h"
@@ -141,6 +142,24 @@ class CScreenGame {
   qm::FakeInput input_;
   int actionStage_ = 0;
   int entered_ = 0;
+};
+
+// What a frame changes of the game's own counters, so that it can be drawn again.
+struct SFrameCounters {
+  int32_t wavePhase, shakeSeed, shakeFrames, trailTarget, fadeCounter;
+  explicit SFrameCounters(const CACTGame& g)
+      : wavePhase(g_wavePhase),
+        shakeSeed(g_shakeSeed),
+        shakeFrames(g.ShakeFrames),
+        trailTarget(g.TrailTarget),
+        fadeCounter(g.WhiteFadeCounter) {}
+  void Restore(CACTGame& g) const {
+    g_wavePhase = wavePhase;
+    g_shakeSeed = shakeSeed;
+    g.ShakeFrames = shakeFrames;
+    g.TrailTarget = trailTarget;
+    g.WhiteFadeCounter = fadeCounter;
+  }
 };
 
 }  // namespace bench

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <map>
 
 #include "engine/archiver.h"
@@ -50,6 +51,23 @@ int CountOf(const std::string& text, const std::string& part) {
   int n = 0;
   for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
   return n;
+}
+
+// Writes "\data\MainData.bin" anew, each entry's bytes as edit leaves them.
+void RewritePackage(HeadlessGame& h,
+                    const std::function<void(const std::string& name, std::string& bytes)>& edit) {
+  CArchiveReader reader;
+  reader.SetKey(PackageKeySetting());
+  ASSERT_TRUE(reader.Open(h.dir.path + "data/MainData.bin"));
+  CArchiveWriter writer;
+  writer.SetKey(PackageKeySetting());
+  for (const ARCHIVE_ENTRY& entry : reader.GetEntries()) {
+    std::string bytes(reinterpret_cast<const char*>(entry.data), entry.size);
+    edit(entry.name, bytes);
+    WriteFileText(h.dir.path + "entry", bytes);
+    ASSERT_TRUE(writer.AddFile(entry.name, h.dir.path + "entry"));
+  }
+  ASSERT_TRUE(writer.Save(h.dir.path + "data/MainData.bin"));
 }
 
 TEST(GameObject, StartsInAnEmptyFolderWithEveryResourceInPlace) {
@@ -130,22 +148,11 @@ TEST(GameObject, TexturesKeepTheirIndicesWhatEverThePackageLacks) {
 TEST(GameObject, EveryPictureThatComesOutEmptyIsNamed) {
   HeadlessGame h;
   WritePackage(h, {{"logo", 8}, {"map", 8}, {"title", 8}});
-  {
-    // Its bytes replaced: "map" no PNG at all, "title" cut in its middle.
-    CArchiveReader reader;
-    reader.SetKey(PackageKeySetting());
-    ASSERT_TRUE(reader.Open(h.dir.path + "data/MainData.bin"));
-    CArchiveWriter writer;
-    writer.SetKey(PackageKeySetting());
-    for (const ARCHIVE_ENTRY& entry : reader.GetEntries()) {
-      std::string bytes(reinterpret_cast<const char*>(entry.data), entry.size);
-      if (entry.name == "map.png") bytes = "GIF89a, not a PNG";
-      if (entry.name == "title.png") bytes.resize(bytes.size() / 2);
-      WriteFileText(h.dir.path + "entry", bytes);
-      ASSERT_TRUE(writer.AddFile(entry.name, h.dir.path + "entry"));
-    }
-    ASSERT_TRUE(writer.Save(h.dir.path + "data/MainData.bin"));
-  }
+  // Its bytes replaced: "map" no PNG at all, "title" cut in its middle.
+  RewritePackage(h, [](const std::string& name, std::string& bytes) {
+    if (name == "map.png") bytes = "GIF89a, not a PNG";
+    if (name == "title.png") bytes.resize(bytes.size() / 2);
+  });
   qm::LogCapture log;
   CACTGame& g = h.Make();
   EXPECT_NE(g.Textures[11]->GetTexture(), nullptr);
@@ -214,21 +221,10 @@ TEST(GameObject, ThePicturesTogetherCountWhatThoseBeforeCameTo) {
   HeadlessGame h;
   WritePackage(
       h, {{"player", 4096}, {"map", 4096}, {"enemy", 4096}, {"effect_test", 4096}, {"BG1", 4096}});
-  {
-    CArchiveReader reader;
-    reader.SetKey(PackageKeySetting());
-    ASSERT_TRUE(reader.Open(h.dir.path + "data/MainData.bin"));
-    CArchiveWriter writer;
-    writer.SetKey(PackageKeySetting());
-    for (const ARCHIVE_ENTRY& entry : reader.GetEntries()) {
-      std::string bytes(reinterpret_cast<const char*>(entry.data), entry.size);
-      // Its header still says 4096 x 4096.
-      if (entry.name == "map.png") bytes.resize(bytes.size() / 2);
-      WriteFileText(h.dir.path + "entry", bytes);
-      ASSERT_TRUE(writer.AddFile(entry.name, h.dir.path + "entry"));
-    }
-    ASSERT_TRUE(writer.Save(h.dir.path + "data/MainData.bin"));
-  }
+  RewritePackage(h, [](const std::string& name, std::string& bytes) {
+    // Its header still says 4096 x 4096.
+    if (name == "map.png") bytes.resize(bytes.size() / 2);
+  });
   qm::LogCapture log;
   CACTGame& g = h.Make();
   EXPECT_EQ(g.Textures[1]->GetTexture(), nullptr);

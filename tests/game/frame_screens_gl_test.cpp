@@ -17,24 +17,7 @@ namespace {
 
 using bench::CScreenGame;
 using bench::EScreen;
-
-// What a frame changes of the game's own counters, so that it can be drawn again.
-struct SFrameCounters {
-  int32_t wavePhase, shakeSeed, shakeFrames, trailTarget, fadeCounter;
-  explicit SFrameCounters(const CACTGame& g)
-      : wavePhase(g_wavePhase),
-        shakeSeed(g_shakeSeed),
-        shakeFrames(g.ShakeFrames),
-        trailTarget(g.TrailTarget),
-        fadeCounter(g.WhiteFadeCounter) {}
-  void Restore(CACTGame& g) const {
-    g_wavePhase = wavePhase;
-    g_shakeSeed = shakeSeed;
-    g.ShakeFrames = shakeFrames;
-    g.TrailTarget = trailTarget;
-    g.WhiteFadeCounter = fadeCounter;
-  }
-};
+using bench::SFrameCounters;
 
 // The ripple start whose rows reach furthest left, and that shift.
 int32_t WidestLeftShift(int& widest) {

@@ -2,12 +2,13 @@
 
 #include <algorithm>
 #include <system_error>
+#include <utility>
 
 #include "platform/log.h"
 
 CPictureDecoder::CPictureDecoder(std::vector<SSource> sources, unsigned threads)
     : slots_(sources.size()) {
-  for (size_t i = 0; i < sources.size(); ++i) slots_[i].source = sources[i];
+  for (size_t i = 0; i < sources.size(); ++i) slots_[i].source = std::move(sources[i]);
   threads = std::min<unsigned>(threads, static_cast<unsigned>(sources.size()));
   for (unsigned t = 0; t < threads; ++t) {
     try {

@@ -170,7 +170,7 @@ CACTGame::CACTGame(const CGameSetup& setup, const std::string& reportPath)
 
   qm::Device* device = Graphics ? Graphics->GetDevice() : nullptr;
   // Each texture is made here, in index order, as its picture comes from the decoding
-  // that started before the window. The pictures together stay within
+  // threads, which start now that the window is made. The pictures together stay within
   // kMaxPictureTexels, each weighed by its header before it is decoded: one that the
   // headers before it would already take past the sum was not sent to be decoded; it
   // waits until the pictures before it are made, and is decoded here if it fits.

@@ -101,13 +101,15 @@ struct SRegion {
 };
 constexpr SRegion kEverywhere{-1e30f, -1e30f, 1e30f, 1e30f};
 
+// Twice the signed area of the triangle a, b, d.
+float TwiceArea(const SQuadCorner& a, const SQuadCorner& b, const SQuadCorner& d) {
+  return (b.x - a.x) * (d.y - a.y) - (d.x - a.x) * (b.y - a.y);
+}
+
 // Whether either triangle of a quad (corners top-left, top-right, bottom-left,
 // bottom-right) covers any area.
 bool HasArea(const SQuadCorner c[4]) {
-  auto twice = [](const SQuadCorner& a, const SQuadCorner& b, const SQuadCorner& d) {
-    return (b.x - a.x) * (d.y - a.y) - (d.x - a.x) * (b.y - a.y);
-  };
-  return twice(c[0], c[1], c[2]) != 0.0f || twice(c[2], c[1], c[3]) != 0.0f;
+  return TwiceArea(c[0], c[1], c[2]) != 0.0f || TwiceArea(c[2], c[1], c[3]) != 0.0f;
 }
 
 // The rectangle of a quad whose sides run along the axes, in pixel edges (the engine's
@@ -158,10 +160,7 @@ bool LeavesNoTrace(const SQuadCorner c[4], qm::Device* device, bool additive) {
 
 // The pixels a quad (corners top-left, top-right, bottom-left, bottom-right) covers.
 float QuadArea(const SQuadCorner c[4]) {
-  auto twice = [](const SQuadCorner& a, const SQuadCorner& b, const SQuadCorner& d) {
-    return std::fabs((b.x - a.x) * (d.y - a.y) - (d.x - a.x) * (b.y - a.y));
-  };
-  return (twice(c[0], c[1], c[2]) + twice(c[2], c[1], c[3])) / 2.0f;
+  return (std::fabs(TwiceArea(c[0], c[1], c[2])) + std::fabs(TwiceArea(c[2], c[1], c[3]))) / 2.0f;
 }
 // A sprite at least this large is drawn without blending when it is opaque.
 constexpr float kUnblendedArea = 128.0f * 128.0f;
@@ -743,23 +742,28 @@ class CFrame {
       if (!mover->UsesDefaultDraw()) return;
       if (!mover->SpriteQuad(c) || !mover->Texture->GetDevice()) continue;
       qm::Texture* texture = mover->Texture->GetTexture();
-      const bool opaque = !mover->Additive && DrawsOpaquely(c, texture);
       // The world image, when it comes before this sprite and shows.
       const bool worldUnder = minLayer_ < entries_[i].layer && worldMarks_;
       SRegion rect;
-      if (opaque && AxisAligned(c, rect) && Covers(rect, ScreenReachFor(ripples_), reach_.h)) {
+      const bool aligned = AxisAligned(c, rect);
+      const bool coversReach = aligned && Covers(rect, ScreenReachFor(ripples_), reach_.h);
+      const bool mayRipple = !coversReach && aligned && mover->Wave && ripples_ == 1 &&
+                             stripBlack && !worldUnder && Covers(rect, reach_.w, reach_.h);
+      const bool inStrip = HasArea(c) && Touches(c, strip);
+      // Whether it draws opaquely takes a look at its texture: asked only where it counts.
+      const bool opaque =
+          (coversReach || mayRipple || inStrip) && !mover->Additive && DrawsOpaquely(c, texture);
+      if (opaque && coversReach) {
         cover_ = i;
         coverKind_ = mover->Wave && ripples_ == 1 && OneRippleFits(c, texture, rect)
                          ? ECover::Ripple
                      : SolidBlack(c) && !mover->Wave ? ECover::Black
                                                      : ECover::Hides;
-      } else if (opaque && mover->Wave && ripples_ == 1 && stripBlack && !worldUnder &&
-                 AxisAligned(c, rect) && Covers(rect, reach_.w, reach_.h) &&
-                 OneRippleFits(c, texture, rect)) {
+      } else if (opaque && mayRipple && OneRippleFits(c, texture, rect)) {
         cover_ = i;
         coverKind_ = ECover::Ripple;
       }
-      if (HasArea(c) && Touches(c, strip)) stripBlack = stripBlack && opaque && SolidBlack(c);
+      if (inStrip) stripBlack = stripBlack && opaque && SolidBlack(c);
       wavesBefore += mover->Wave != 0;
     }
   }
@@ -786,12 +790,7 @@ class CFrame {
           if (i == cover_) DrawCover(mover);
           continue;
         }
-        if (IsScreenKind(mover->Kind)) batch_.Add(mover, ScreenRegion());
-        if (mover->Wave) {
-          batch_.Flush();
-          Ripple(game_, reach_, ScreenReachFor(--ripplesLeft_));
-          CutTo(device_, ScreenRect());
-        }
+        DrawInScreenPass(mover);
       }
       if (!worldDrawn_ && layer == minLayer_) DrawWorld(i);
     }
@@ -801,6 +800,17 @@ class CFrame {
     if (stage) stage->Draw();
     device_->SetRenderState(qm::RenderState::ScissorTestEnable, 0);
     paused_ = stage && stage->Paused;
+  }
+
+  // One object of the screen pass: a screen object joins the batch, and a ripple
+  // shifts what the pass has drawn so far.
+  void DrawInScreenPass(CMover* mover) {
+    if (IsScreenKind(mover->Kind)) batch_.Add(mover, ScreenRegion());
+    if (mover->Wave) {
+      batch_.Flush();
+      Ripple(game_, reach_, ScreenReachFor(--ripplesLeft_));
+      CutTo(device_, ScreenRect());
+    }
   }
 
   // This frame's afterimage target, and the screen target onto it or the back buffer.
@@ -955,12 +965,7 @@ class CFrame {
   void DrawCover(CMover* mover) {
     switch (coverKind_) {
       case ECover::Hides:
-        batch_.Add(mover, ScreenRegion());
-        if (mover->Wave) {
-          batch_.Flush();
-          Ripple(game_, reach_, ScreenReachFor(--ripplesLeft_));
-          CutTo(device_, ScreenRect());
-        }
+        DrawInScreenPass(mover);
         break;
       case ECover::Black: {
         const float w = ScreenReachFor(ripplesLeft_);

@@ -378,8 +378,8 @@ class Device : public Unknown {
   // reports (width, height): the picture loader's rounded-up size. It starts with
   // texels, rows of storageWidth from the top, when they are given (with what is known
   // of their opacity, when that is), else transparent black. The device takes the
-  // texels over: a managed texture may keep them until it is first used, as the
-  // original's managed pool copies a texture to the device only when it is needed.
+  // texels over: a managed texture may keep them until it is first used, as a managed
+  // pool copies a texture to the device only when it is needed.
   bool CreateTextureWithStorage(int width, int height, int storageWidth, int storageHeight,
                                 Format format, Pool pool, Texture** out,
                                 std::vector<uint32_t> texels = {},
@@ -394,12 +394,12 @@ class Device : public Unknown {
   // the rectangle to the whole new target.
   bool SetScissorRect(const Rect& rect);
   Rect GetScissorRect() const { return scissor_; }
-  // A ripple for the draws that follow, which the original's device did not have: a
-  // pixel (x, y) of a row y below rows shows what the draw puts at (x - shifts[y], y)
-  // where that lies in [0, limit), and what it puts at (x, y) elsewhere. Its texture
-  // coordinates move with it; its diffuse colour is its own. Drawing into a target
-  // (not the back buffer), a lone sprite so shifted row by row takes one pass. Null
-  // shifts, or no rows, end it; false for more rows than kMaxShiftedRows.
+  // A ripple for the draws that follow: a pixel (x, y) of a row y below rows shows what
+  // the draw puts at (x - shifts[y], y) where that lies in [0, limit), and what it puts
+  // at (x, y) elsewhere. Its texture coordinates move with it; its diffuse colour is its
+  // own. Drawing into a target (not the back buffer), a lone sprite so shifted row by
+  // row takes one pass. Null shifts, or no rows, end it; false for more rows than
+  // kMaxShiftedRows.
   bool SetRowShifts(const int16_t* shifts, int rows, int limit);
   bool RowsShifted() const { return !rowShifts_.empty(); }
   bool SetRenderState(RenderState state, uint32_t value);

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "platform/log.h"
@@ -494,6 +495,7 @@ class GlDevice : public Device {
     // GL takes a deleted object off the bound framebuffer and texture unit by itself.
     if (r.handleKind == kGlTexture) {
       unmade_.erase(r.handle);
+      unheld_.erase(r.handle);
       owedClear_.erase(r.handle);
       if (attachedColor_ == r.handle) attachedColor_ = 0;
       if (boundTexture_ == r.handle) boundTexture_ = 0;
@@ -548,6 +550,7 @@ class GlDevice : public Device {
   void DoDraw(PrimitiveType type, const unsigned char* vertices, uint32_t count,
               uint32_t stride) override {
     Enter();
+    if (Texture* t = textures_[0]; t && t->handle && !Make(t->handle)) return;
     if (!owedClear_.empty() && attachedColor_ && !targetOnWindow_) SettleClear(attachedColor_);
     bool depthTest = Rs(RenderState::ZEnable) != 0 && attachedDepth_ != 0;
     if (depthTest && shortcuts_ && PassesEverywhere(vertices, count, stride)) {
@@ -881,17 +884,23 @@ class GlDevice : public Device {
   // The storage of a texture made through the device, before anything draws with it,
   // into it or reads it; with its transparent black too unless attaching it is all
   // that happens yet (a clear of all of it may still make that needless).
-  void Make(GLuint t, bool attachOnly = false) {
+  // False when GL could not hold it: such a texture is no texture, and what would
+  // draw with it draws nothing.
+  bool Make(GLuint t, bool attachOnly = false) {
     auto found = unmade_.find(t);
     if (found != unmade_.end()) {
       Unmade& unmade = found->second;
       if (!MakeStorage(t, unmade.width, unmade.height,
-                       unmade.texels.empty() ? nullptr : unmade.texels.data(), true))
+                       unmade.texels.empty() ? nullptr : unmade.texels.data(), true)) {
         LogLine("GL cannot hold a texture of " + std::to_string(unmade.width) + "x" +
                 std::to_string(unmade.height));
+        unheld_.insert(t);
+      }
       unmade_.erase(found);
     }
+    if (unheld_.count(t) != 0) return false;
     if (!attachOnly && !owedClear_.empty()) SettleClear(t);
+    return true;
   }
 
   GLuint NewDepthBuffer(int w, int h) {
@@ -1360,6 +1369,8 @@ class GlDevice : public Device {
     int width = 0, height = 0;
   };
   std::unordered_map<GLuint, Unmade> unmade_;
+  // Textures whose storage GL refused.
+  std::unordered_set<GLuint> unheld_;
   // Textures whose storage is made but owes its first transparent black.
   struct Size {
     int width = 0, height = 0;

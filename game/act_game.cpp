@@ -113,10 +113,9 @@ CPackageLoad::CPackageLoad(const CGameSetup& setup) : Package(std::make_unique<C
   // A missing or damaged package leaves every texture empty; nothing more is said.
   Package->Open(qm::ResolveGamePath(CGame::GameFolder(setup), kPackagePath));
   openLog_ = hold.Take();
-  sources_.assign(kTextureCount, CPictureDecoder::SSource{});
   PackagePictures.assign(kTextureCount, SPackagePicture{});
   uint64_t headers = 0;
-  for (size_t i = 0; i < sources_.size(); ++i) {
+  for (size_t i = 0; i < PackagePictures.size(); ++i) {
     const ARCHIVE_ENTRY* entry = Package->Find(std::string(kTextureNames[i]) + ".png");
     if (!entry || !entry->data) continue;
     SPackagePicture& picture = PackagePictures[i];
@@ -124,7 +123,6 @@ CPackageLoad::CPackageLoad(const CGameSetup& setup) : Package(std::make_unique<C
     qm::PngHeaderSize(entry->data, entry->size, picture.width, picture.height);
     headers += static_cast<uint64_t>(picture.width) * static_cast<uint64_t>(picture.height);
     picture.decoding = headers <= kMaxPictureTexels;
-    if (picture.decoding) sources_[i] = {entry->data, entry->size, entry->name};
   }
 }
 
@@ -140,7 +138,14 @@ CGameSetup CPackageLoad::DecodingOnceTheWindowIsMade(const CGameSetup& setup) {
 }
 
 void CPackageLoad::StartDecoding() {
-  if (!Pictures) Pictures = std::make_unique<CPictureDecoder>(std::move(sources_));
+  if (Pictures) return;
+  std::vector<CPictureDecoder::SSource> sources(PackagePictures.size());
+  for (size_t i = 0; i < sources.size(); ++i) {
+    const SPackagePicture& picture = PackagePictures[i];
+    if (picture.decoding)
+      sources[i] = {picture.entry->data, picture.entry->size, picture.entry->name};
+  }
+  Pictures = std::make_unique<CPictureDecoder>(std::move(sources));
 }
 
 void CPackageLoad::TellPackageOpened() {

@@ -12,7 +12,6 @@
 #include <vector>
 
 #include "engine/game_app.h"
-#include "engine/picture_decoder.h"
 #include "engine/table.h"
 #include "game/config.h"
 #include "game/report_log.h"
@@ -22,6 +21,7 @@
 class CTexture;
 class CFontTex;
 class CArchiveReader;
+class CPictureDecoder;
 struct ARCHIVE_ENTRY;
 class CSoundPlayer;
 class CSoundEffect;
@@ -105,7 +105,6 @@ class CPackageLoad {
 
  private:
   std::vector<std::string> openLog_;
-  std::vector<CPictureDecoder::SSource> sources_;
 };
 
 class CACTGame : private CReportLog,

@@ -744,7 +744,7 @@ class CFrame {
       qm::Texture* texture = mover->Texture->GetTexture();
       // The world image, when it comes before this sprite and shows.
       const bool worldUnder = minLayer_ < entries_[i].layer && worldMarks_;
-      SRegion rect;
+      SRegion rect{};
       const bool aligned = AxisAligned(c, rect);
       const bool coversReach = aligned && Covers(rect, ScreenReachFor(ripples_), reach_.h);
       const bool mayRipple = !coversReach && aligned && mover->Wave && ripples_ == 1 &&

@@ -40,6 +40,9 @@ struct CGameSetup {
   qm::FakeInput* input = nullptr;
   qm::FakeAudio* audio = nullptr;
   qm::FakeGlyphs* glyphs = nullptr;
+  // Worker threads decoding the game's pictures at start: below 0, one for each core
+  // but the main thread's, at most 7; 0, none (the main thread decodes them).
+  int pictureThreads = -1;
   // Runs once the window is made, before the device is. The window system may start
   // a helper process when it comes up (SDL asks the session bus for one), and a process
   // forked while threads of ours run inherits their locks held: work on threads of its

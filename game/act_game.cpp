@@ -107,7 +107,8 @@ constexpr const char* kFontPath = "\\font\\PelkR04N_.TTF";
 
 qm::ScriptVM* ScriptVMInstance() { return g_scriptVM; }
 
-CPackageLoad::CPackageLoad(const CGameSetup& setup) : Package(std::make_unique<CArchiveReader>()) {
+CPackageLoad::CPackageLoad(const CGameSetup& setup)
+    : Package(std::make_unique<CArchiveReader>()), pictureThreads_(setup.pictureThreads) {
   qm::LogHold hold;
   Package->SetKey(PackageKeySetting());
   // A missing or damaged package leaves every texture empty; nothing more is said.
@@ -145,7 +146,9 @@ void CPackageLoad::StartDecoding() {
     if (picture.decoding)
       sources[i] = {picture.entry->data, picture.entry->size, picture.entry->name};
   }
-  Pictures = std::make_unique<CPictureDecoder>(std::move(sources));
+  Pictures = std::make_unique<CPictureDecoder>(
+      std::move(sources), pictureThreads_ < 0 ? CPictureDecoder::DefaultThreads()
+                                              : static_cast<unsigned>(pictureThreads_));
 }
 
 void CPackageLoad::TellPackageOpened() {

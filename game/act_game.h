@@ -105,6 +105,7 @@ class CPackageLoad {
 
  private:
   std::vector<std::string> openLog_;
+  int pictureThreads_;
 };
 
 class CACTGame : private CReportLog,

@@ -179,6 +179,9 @@ CACTGame& Game() {
   // What stands in for the machine is chosen here, and only here.
   setup.input = &g_rig->input;
   setup.audio = g_realAudio ? nullptr : &g_rig->audio;
+  // Instrumented code on several threads at once fights over the fuzzer's counters:
+  // decoding on seven threads takes more than ten times as long as on this one.
+  setup.pictureThreads = 0;
   g_rig->game = new CACTGame(setup, g_rig->dir + "report.txt");
   g_game = g_rig->game;
   g_rig->game->StageFactory = MakeStageFactory();
@@ -289,3 +292,11 @@ void Idle() {
 }
 
 }  // namespace fuzz
+
+// libFuzzer times each input from its start; making the game (decoding every picture
+// of the package) belongs to no input, so it is done before the first, here. A harness
+// that must choose something first defines its own and calls Game() itself.
+extern "C" __attribute__((weak)) int LLVMFuzzerInitialize(int*, char***) {
+  fuzz::Game();
+  return 0;
+}

@@ -14,6 +14,7 @@
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   setenv("SDL_AUDIODRIVER", "dummy", 1);
   fuzz::UseRealAudio();
+  fuzz::Game();
   return 0;
 }
 

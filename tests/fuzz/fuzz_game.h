@@ -19,14 +19,15 @@ namespace fuzz {
 
 // The game's sound effects and music through SDL_mixer, under whichever audio driver
 // SDL_AUDIODRIVER names, in place of the fake audio, whose samples are never decoded.
-// Called before the game is made.
+// Called before the game is made, from a harness's own LLVMFuzzerInitialize.
 void UseRealAudio();
 
 // The scratch game folder, ending in '/'. Made on first use from the demo data of the
 // build (textures, fonts, table files), removed when the process ends.
 const std::string& GameDir();
 
-// The game, made on first use; g_game points at it.
+// The game, made before the first input (by the rig's LLVMFuzzerInitialize, unless the
+// harness has its own) or else on first use; g_game points at it.
 CACTGame& Game();
 
 // The input as the file at a path relative to the game folder ("script/Map.bin").
